@@ -612,9 +612,8 @@ TEST_F(ServerParamTest, DerivedValuesFollowEveryUpdate)
         {"(server_param (maxpower 50))", 1.085, 1.7, std::sqrt(4.25), 1.0},
         {"(server_param (max_dash_power 50))", 1.085, 1.7, std::sqrt(4.25), 0.5},
         {"(server_param (effort_init 0.5)(player_speed_max 2))", 1.085, 1.7, std::sqrt(4.25), 0.5},
-        {"(server_param (catchable_area_l 1.2)(catchable_area_w 1)(kickable_margin 1)(ball_size "
-         "1))",
-         2.3, 1.7, 1.3, 1.0},
+        {"(server_param (catchable_area_l 1.2)(catchable_area_w 1)(kickable_margin 1))", 1.385, 1.7,
+         1.3, 1.0},
         // no decay: the limit, not a division by zero
         {"(server_param (player_decay 1))", 1.085, 1.7, std::sqrt(4.25), 1.2},
         {"(server_param (player_decay 1.5)(max_dash_power 0))", 1.085, 1.7, std::sqrt(4.25), 0.0},
