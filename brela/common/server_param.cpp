@@ -22,7 +22,7 @@ namespace {
 template<typename T>
 bool readValue(std::istream& is, T& field)
 {
-    T value;
+    T value{};
     if (!(is >> value)) {
         return false;
     }
