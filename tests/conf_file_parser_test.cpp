@@ -4,13 +4,29 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <unistd.h>
 
 using namespace brela;
 
 namespace {
+
+// Line numbers in reports move with every edit; tests compare the rest of the line.
+std::string maskLine(std::string text)
+{
+    const std::string file = "param_map.cpp:";
+    for (std::string::size_type pos = text.find(file); pos != std::string::npos;
+         pos = text.find(file, pos))
+    {
+        pos += file.size();
+        std::string::size_type end = pos;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+            ++end;
+        }
+        text.replace(pos, end - pos, "L");
+    }
+    return text;
+}
 
 // Writes one configuration file per test into a fresh temporary directory.
 class ConfFileParserTest : public testing::Test
@@ -127,7 +143,7 @@ TEST_F(ConfFileParserTest, RejectedValuesAreReportedWithTheirLineAndLaterLinesSt
     const std::string bad_cast =
         "bad lexical cast: source type value could not be interpreted as target  [";
     EXPECT_EQ(
-        std::regex_replace(parse(), std::regex("param_map\\.cpp:[0-9]+ "), "param_map.cpp:L "),
+        maskLine(parse()),
         bad_cast + "=]\n" +
             "***ERROR*** ConfFileParser. Parse error at line 2 name=[port] value=[=]\n"
             "***ERROR*** ConfFileParser. Parse error at line 4 name=[compression] value=[]\n" +
