@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -500,6 +502,25 @@ TEST(GlobalVisualSensor, EveryTruncationOfARealMessageIsSafe)
             EXPECT_EQ(whole.players()[i].body().degree(), s.players()[i].body().degree());
             EXPECT_EQ(whole.players()[i].pointtoCycle(), s.players()[i].pointtoCycle());
         }
+    }
+}
+
+TEST(GlobalVisualSensor, RandomlyDamagedMessagesAreSafe)
+{
+    const std::string full = fixtureLine("v13_match_start.log", 53);
+    const char damage[] = {'(', ')', ' ', '"', 'g', 'k', 't', '-', '.', 'e', '9', '\t', 'x'};
+    std::mt19937 rng(20240611u);
+    GlobalVisualSensor s;
+    for (int round = 0; round < 3000; ++round) {
+        std::string msg = full;
+        const int hits = 1 + static_cast<int>(rng() % 8);
+        for (int i = 0; i < hits; ++i) {
+            msg[rng() % msg.size()] = damage[rng() % sizeof(damage)];
+        }
+        msg.resize(rng() % (msg.size() + 1));
+        const std::string err = parseCapturing(s, msg);
+        ASSERT_LE(std::count(err.begin(), err.end(), '\n'), 1) << msg;
+        ASSERT_LE(s.players().size(), 22u) << msg;
     }
 }
 
