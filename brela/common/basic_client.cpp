@@ -109,7 +109,7 @@ void BasicClient::runOnline(SoccerAgent* agent)
             if (err == EINTR && stopRequested()) {
                 break;
             }
-            std::cerr << "select: " << std::strerror(err) << '\n';
+            std::cerr << "select: " << std::strerror(err) << std::endl;
             break;
         }
 

@@ -3,10 +3,11 @@
 #ifndef BRELA_COMMON_SOCCER_AGENT_H
 #define BRELA_COMMON_SOCCER_AGENT_H
 
-namespace brela {
+// Derived agents reach the client and read their options through these.
+#include <brela/common/basic_client.h>
+#include <brela/param/cmd_line_parser.h>
 
-class BasicClient;
-class CmdLineParser;
+namespace brela {
 
 class SoccerAgent
 {

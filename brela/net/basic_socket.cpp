@@ -31,7 +31,7 @@ namespace {
 void printSystemError(const char* prefix)
 {
     const int err = errno;
-    std::cerr << prefix << ": " << std::strerror(err) << '\n';
+    std::cerr << prefix << ": " << std::strerror(err) << std::endl;
 }
 
 in_port_t networkPort(int port)
