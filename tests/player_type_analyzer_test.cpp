@@ -314,18 +314,21 @@ TEST(PlayerTypeAnalyzer, KickStrikesOutTypesThatCouldNotReachTheBall)
         int client_version;
         Vector2D kicker;
         bool ball_kicked;
+        bool teammate_near;
         bool teammate_kicks;
         std::vector<int> expected;
     };
+    const Vector2D kicker(-20.0, 10.0);
     const Case cases[] = {
-        {"sole kicker", 999, Vector2D(-20.0, 10.0), true, false, reaching},
-        {"two kickers", 999, Vector2D(-20.0, 10.0), true, true, ALL_TYPES},
-        {"ball not kicked", 999, Vector2D(-20.0, 10.0), false, false, ALL_TYPES},
-        {"near a post", 999, Vector2D(50.5, 6.0), true, false, ALL_TYPES},
-        {"near the opposite post", 999, Vector2D(-50.5, -6.0), true, false, ALL_TYPES},
-        {"beyond the post's reach", 999, Vector2D(49.9, 6.0), true, false, reaching},
-        {"sole player in reach", 12, Vector2D(-20.0, 10.0), true, false, reaching},
-        {"two players in reach", 12, Vector2D(-20.0, 10.0), true, true, ALL_TYPES},
+        {"sole kicker", 999, kicker, true, false, false, reaching},
+        {"bystander in reach", 999, kicker, true, true, false, reaching},
+        {"two kickers", 999, kicker, true, true, true, ALL_TYPES},
+        {"ball not kicked", 999, kicker, false, false, false, ALL_TYPES},
+        {"near a post", 999, Vector2D(50.5, 6.0), true, false, false, ALL_TYPES},
+        {"near the opposite post", 999, Vector2D(-50.5, -6.0), true, false, false, ALL_TYPES},
+        {"beyond the post's reach", 999, Vector2D(49.9, 6.0), true, false, false, reaching},
+        {"sole player in reach", 12, kicker, true, false, false, reaching},
+        {"two players in reach", 12, kicker, true, true, false, ALL_TYPES},
     };
 
     for (const Case& c : cases) {
@@ -338,7 +341,7 @@ TEST(PlayerTypeAnalyzer, KickStrikesOutTypesThatCouldNotReachTheBall)
 
         Player kicker = {"LeftTeam", 7, c.kicker, Vector2D(0.0, 0.0), 0.0, ""};
         Player teammate = near_teammate;
-        teammate.pos = c.teammate_kicks ? ball + Vector2D(0.0, 1.0) : Vector2D(-40.0, -30.0);
+        teammate.pos = c.teammate_near ? ball + Vector2D(0.0, 1.0) : Vector2D(-40.0, -30.0);
 
         match.setMode("play_on", GameTime(0, 0));
         match.see(GameTime(0, 0), ball, Vector2D(0.0, 0.0), {kicker, teammate});
@@ -493,6 +496,53 @@ TEST(PlayerTypeAnalyzer, ReportsIllegalUniformNumbers)
     EXPECT_TRUE(std::regex_match(
         match.M_err, std::regex("player_type_analyzer \\d+ Illegal uniform number 12\n")))
         << match.M_err;
+}
+
+TEST(PlayerTypeAnalyzer, SpeedAndDecayChecksFollowWhatThePlayerDid)
+{
+    struct Case
+    {
+        const char* what;
+        const char* marks;
+        Vector2D vel;     // at the first view
+        Vector2D move;    // from the first view to the second
+        Vector2D new_vel; // at the second view
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        // Only the strongest type accelerates by 0.7 in one dash.
+        {"full dash of type 5",
+         "",
+         Vector2D(0.0, 0.0),
+         Vector2D(0.7, 0.0),
+         Vector2D(0.21, 0.0),
+         {5}},
+        // A plausible acceleration over a distance that only fast types cover.
+        {"fast run of type 3",
+         "",
+         Vector2D(0.7, 0.0),
+         Vector2D(1.2, 0.0),
+         Vector2D(0.72, 0.0),
+         {1, 3, 4}},
+        // A tackling player cannot dash: it moved by its decay alone.
+        {"tackling glide of type 0",
+         " t",
+         Vector2D(0.5, 0.0),
+         Vector2D(0.5, 0.0),
+         Vector2D(0.2, 0.0),
+         {0}},
+        {"glide", "", Vector2D(0.5, 0.0), Vector2D(0.5, 0.0), Vector2D(0.2, 0.0), ALL_TYPES},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Match match;
+        const Vector2D start(-10.0, 5.0);
+        match.setMode("play_on", GameTime(0, 0));
+        match.see(GameTime(0, 0), {{"LeftTeam", 5, start, c.vel, 0.0, ""}});
+        match.see(GameTime(1, 0), {{"LeftTeam", 5, start + c.move, c.new_vel, 0.0, c.marks}});
+        EXPECT_EQ(match.possibleTypes(5), c.expected);
+    }
 }
 
 } // namespace
