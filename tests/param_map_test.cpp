@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,10 +11,20 @@ using namespace brela;
 namespace {
 
 // Line numbers in reports move with every edit; tests compare the rest of the line.
-std::string maskLine(const std::string& text)
+std::string maskLine(std::string text)
 {
-    static const std::regex S_location("param_map\\.cpp:[0-9]+ ");
-    return std::regex_replace(text, S_location, "param_map.cpp:L ");
+    const std::string file = "param_map.cpp:";
+    for (std::string::size_type pos = text.find(file); pos != std::string::npos;
+         pos = text.find(file, pos))
+    {
+        pos += file.size();
+        std::string::size_type end = pos;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+            ++end;
+        }
+        text.replace(pos, end - pos, "L");
+    }
+    return text;
 }
 
 std::string helpText(const ParamMap& map, bool with_default)

@@ -67,10 +67,12 @@ public:
 
     static double deg2rad(const double& deg) { return deg * DEG2RAD; }
     static double rad2deg(const double& rad) { return rad * RAD2DEG; }
-    static double cos_deg(const double& deg);
-    static double sin_deg(const double& deg);
+    // These three keep the names the rest of the library already calls them by.
+    static double cos_deg(const double& deg); // NOLINT(readability-identifier-naming)
+    static double sin_deg(const double& deg); // NOLINT(readability-identifier-naming)
     //! 0 when both arguments are exactly 0; not wrapped into an AngleDeg.
-    static double atan2_deg(const double& y, const double& x);
+    static double atan2_deg(const double& y, // NOLINT(readability-identifier-naming)
+                            const double& x);
 
     //! True when \p angle lies less than half a turn in the positive direction from this one.
     bool isLeftOf(const AngleDeg& angle) const;

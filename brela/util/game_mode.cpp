@@ -23,7 +23,7 @@ public:
 
     static const MapHolder& instance()
     {
-        static const MapHolder s_instance;
+        static MapHolder s_instance;
         return s_instance;
     }
 
