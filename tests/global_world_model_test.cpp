@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iomanip>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -147,9 +147,25 @@ std::vector<std::pair<int, int>> keys(const GlobalWorldModel::PlayerPtrCont& pla
     return result;
 }
 
-bool matches(const std::string& text, const char* pattern)
+// Reports carry the reporting source line; tests see it as '#'.
+std::string maskLineNumbers(const std::string& text,
+                            const std::string& source = "global_world_model")
 {
-    return std::regex_match(text, std::regex(pattern));
+    std::string result;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t digits = source.size() + 1; // after the colon or blank
+        if (line.compare(0, source.size(), source) == 0 && digits < line.size()) {
+            std::size_t end = digits;
+            while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) {
+                ++end;
+            }
+            line.replace(digits, end - digits, "#");
+        }
+        result += line + "\n";
+    }
+    return result;
 }
 
 TEST_F(GlobalWorldModelTest, MergeKeepsRecordsAndCountsConsecutiveMarks)
@@ -221,9 +237,8 @@ TEST_F(GlobalWorldModelTest, RepeatedTimeIsMergedOnlyOnce)
         GameTime(5, 0),
         seeGlobal(5, {{"L", 4, 30, 0, 0, 0, 0, "", " 10"}, {"R", 1, 40, 0, 0, 0, 0, "", ""}}));
 
-    EXPECT_TRUE(matches(err, "global_world_model \\d+ missed cycles\\? last updated time = "
-                             "\\[5, 0\\] current = \\[5, 0\\]\n"))
-        << err;
+    EXPECT_EQ(maskLineNumbers(err),
+              "global_world_model # missed cycles? last updated time = [5, 0] current = [5, 0]\n");
     EXPECT_EQ(M_world.time(), GameTime(5, 0));
     ASSERT_EQ(M_world.players().size(), 1u);
     EXPECT_DOUBLE_EQ(M_world.players().front().pos().x, -10.0);
@@ -263,12 +278,10 @@ TEST_F(GlobalWorldModelTest, ReportsGapsBetweenVisualUpdates)
 
         std::ostringstream expected;
         if (c.report) {
-            expected << "global_world_model \\d+ missed cycles\\? last updated time = \\["
-                     << c.previous.cycle() << ", " << c.previous.stopped() << "\\] current = \\["
-                     << c.current.cycle() << ", " << c.current.stopped() << "\\]\n";
+            expected << "global_world_model # missed cycles? last updated time = " << c.previous
+                     << " current = " << c.current << "\n";
         }
-        EXPECT_TRUE(matches(err, expected.str().c_str()))
-            << c.previous << " -> " << c.current << ": " << err;
+        EXPECT_EQ(maskLineNumbers(err), expected.str()) << c.previous << " -> " << c.current;
         EXPECT_EQ(world.seeTime(), c.current);
     }
 }
@@ -284,10 +297,8 @@ TEST_F(GlobalWorldModelTest, TeamNames)
     M_world.setTeamName(NEUTRAL, "Gamma");
     M_world.setTeamName(LEFT, "");
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(matches(err,
-                        "global_world_model:\\d+ \\*\\*\\* ERROR \\*\\*\\* Invalid side = 0\n"
-                        "global_world_model:\\d+ \\*\\*\\* ERROR \\*\\*\\* Empty team name \n"))
-        << err;
+    EXPECT_EQ(maskLineNumbers(err), "global_world_model:# *** ERROR *** Invalid side = 0\n"
+                                    "global_world_model:# *** ERROR *** Empty team name \n");
     EXPECT_EQ(M_world.teamNameLeft(), "");
     EXPECT_EQ(M_world.teamNameRight(), "Beta");
     EXPECT_EQ(M_world.ourTeamName(), "Beta");
@@ -308,14 +319,11 @@ TEST_F(GlobalWorldModelTest, PlayerTypesAndTheirCounts)
         setPlayerTypeCaptured(NEUTRAL, 3, 5) + setPlayerTypeCaptured(LEFT, 0, 5) +
         setPlayerTypeCaptured(RIGHT, 12, 5) + setPlayerTypeCaptured(RIGHT, 3, 18) +
         setPlayerTypeCaptured(RIGHT, 3, -2);
-    EXPECT_TRUE(matches(err, "global_world_model:\\d+ \\*\\*\\*ERROR\\*\\*\\* Illegal side = 0\n"
-                             "global_world_model:\\d+ \\*\\*\\*ERROR\\*\\*\\* Illegal unum 0\n"
-                             "global_world_model:\\d+ \\*\\*\\*ERROR\\*\\*\\* Illegal unum 12\n"
-                             "global_world_model:\\d+ \\*\\*\\*ERROR\\*\\*\\* Illegal player type "
-                             "id 18\n"
-                             "global_world_model:\\d+ \\*\\*\\*ERROR\\*\\*\\* Illegal player type "
-                             "id -2\n"))
-        << err;
+    EXPECT_EQ(maskLineNumbers(err), "global_world_model:# ***ERROR*** Illegal side = 0\n"
+                                    "global_world_model:# ***ERROR*** Illegal unum 0\n"
+                                    "global_world_model:# ***ERROR*** Illegal unum 12\n"
+                                    "global_world_model:# ***ERROR*** Illegal player type id 18\n"
+                                    "global_world_model:# ***ERROR*** Illegal player type id -2\n");
     EXPECT_EQ(M_world.playerTypeUsedCountRight(), std::vector<int>(1, 11));
 
     // Changes before the game has started are not counted.
@@ -347,10 +355,10 @@ TEST_F(GlobalWorldModelTest, PlayerTypesAndTheirCounts)
     EXPECT_EQ(M_world.heteroID(NEUTRAL, 3), Hetero_Unknown);
     EXPECT_EQ(M_world.heteroID(LEFT, 0), Hetero_Unknown);
     EXPECT_EQ(M_world.heteroID(RIGHT, 12), Hetero_Unknown);
-    EXPECT_TRUE(matches(testing::internal::GetCapturedStderr(),
-                        "global_world_model:\\d+ \\*\\*\\*ERROR\\*\\*\\* Invalid side = 0\n"
-                        "global_world_model:\\d+ \\*\\*\\*ERROR\\*\\*\\* Invalid unum = 0\n"
-                        "global_world_model:\\d+ \\*\\*\\*ERROR\\*\\*\\* Invalid unum = 12\n"));
+    EXPECT_EQ(maskLineNumbers(testing::internal::GetCapturedStderr()),
+              "global_world_model:# ***ERROR*** Invalid side = 0\n"
+              "global_world_model:# ***ERROR*** Invalid unum = 0\n"
+              "global_world_model:# ***ERROR*** Invalid unum = 12\n");
 }
 
 TEST_F(GlobalWorldModelTest, OpponentTypesFollowTheAnalyzer)

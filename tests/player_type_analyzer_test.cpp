@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <iomanip>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +84,27 @@ std::string seeGlobal(const long cycle, const Vector2D& ball, const Vector2D& ba
     }
     os << ")";
     return os.str();
+}
+
+// Reports carry the reporting source line; tests see it as '#'.
+std::string maskLineNumbers(const std::string& text,
+                            const std::string& source = "player_type_analyzer")
+{
+    std::string result;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t digits = source.size() + 1; // after the colon or blank
+        if (line.compare(0, source.size(), source) == 0 && digits < line.size()) {
+            std::size_t end = digits;
+            while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) {
+                ++end;
+            }
+            line.replace(digits, end - digits, "#");
+        }
+        result += line + "\n";
+    }
+    return result;
 }
 
 // A right-team player far from everything, so that both team names are known.
@@ -479,12 +500,10 @@ TEST(PlayerTypeAnalyzer, ReportsIllegalUniformNumbers)
     EXPECT_EQ(analyzer.heteroID(12), Hetero_Unknown);
     EXPECT_EQ(analyzer.heteroID(-1), Hetero_Unknown);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(
-        std::regex_match(err, std::regex("player_type_analyzer \\d+ Illegal unum = 0\n"
-                                         "player_type_analyzer \\d+ Illegal unum = 12\n"
-                                         "PlayerTypeAnalyzer::heteroID\\(\\) Illegal unum 12\n"
-                                         "PlayerTypeAnalyzer::heteroID\\(\\) Illegal unum -1\n")))
-        << err;
+    EXPECT_EQ(maskLineNumbers(err), "player_type_analyzer # Illegal unum = 0\n"
+                                    "player_type_analyzer # Illegal unum = 12\n"
+                                    "PlayerTypeAnalyzer::heteroID() Illegal unum 12\n"
+                                    "PlayerTypeAnalyzer::heteroID() Illegal unum -1\n");
     EXPECT_EQ(analyzer.opponentData(0), nullptr);
     EXPECT_EQ(analyzer.heteroID(11), Hetero_Default);
 
@@ -493,9 +512,7 @@ TEST(PlayerTypeAnalyzer, ReportsIllegalUniformNumbers)
     match.setMode("play_on", GameTime(0, 0));
     match.see(GameTime(0, 0), {stray});
     match.see(GameTime(1, 0), {stray});
-    EXPECT_TRUE(std::regex_match(
-        match.M_err, std::regex("player_type_analyzer \\d+ Illegal uniform number 12\n")))
-        << match.M_err;
+    EXPECT_EQ(maskLineNumbers(match.M_err), "player_type_analyzer # Illegal uniform number 12\n");
 }
 
 TEST(PlayerTypeAnalyzer, SpeedAndDecayChecksFollowWhatThePlayerDid)
