@@ -446,18 +446,18 @@ bool isDerivedServerField(const std::string& name)
 template<typename Param, std::size_t N>
 std::vector<double> distinctValues(const Row<Param> (&rows)[N], int pass)
 {
-    static const std::map<std::string, double> S_windowed = {
+    static const std::map<std::string, double> S_WINDOWED = {
         {"ball_stuck_area", 500.0078125},       {"max_tackle_power", 150.0078125},
         {"max_back_tackle_power", 120.0078125}, {"tackle_dist", 2.5078125},
         {"tackle_back_dist", 0.5078125},        {"tackle_width", 1.5078125}};
-    static const double S_seeds[] = {305419896.0, -2.0, -2147483648.0, 2147483647.0};
+    static const double S_SEEDS[] = {305419896.0, -2.0, -2147483648.0, 2147483647.0};
     std::vector<double> values;
     int on_off_ordinal = 0;
     for (std::size_t i = 0; i < N; ++i) {
-        const auto w = S_windowed.find(rows[i].name);
+        const auto w = S_WINDOWED.find(rows[i].name);
         switch (rows[i].enc) {
         case REAL:
-            values.push_back(w != S_windowed.end() ? w->second : i / 64.0 + 0.25 + pass);
+            values.push_back(w != S_WINDOWED.end() ? w->second : i / 64.0 + 0.25 + pass);
             break;
         case INT:
             values.push_back(static_cast<double>(1000 + static_cast<int>(i) + 7 * pass));
@@ -466,7 +466,7 @@ std::vector<double> distinctValues(const Row<Param> (&rows)[N], int pass)
             values.push_back(static_cast<double>((on_off_ordinal++ >> pass) & 1));
             break;
         case SEED:
-            values.push_back(S_seeds[pass]);
+            values.push_back(S_SEEDS[pass]);
             break;
         }
     }
