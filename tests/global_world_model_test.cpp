@@ -76,8 +76,8 @@ struct Player
     double vx;
     double vy;
     double body;
-    const char* extra; // goalie mark after the number, then marks after the numbers
-    const char* marks;
+    const char* extra; // words after the uniform number, such as the goalie mark
+    const char* marks; // words after the six numbers
 };
 
 // A global visual message in the version 7 form.

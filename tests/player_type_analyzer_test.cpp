@@ -23,7 +23,7 @@ namespace {
 // Seven types with the default server and player parameters (player random factor 0.05).
 // Decays come in pairs too close to tell apart by decay alone (0.50/0.51, 0.60/0.61, 0.30/0.31);
 // within a pair, one type accelerates harder and the other turns further.
-struct TypeSpec
+struct TypeFigures
 {
     double decay;
     double inertia;
@@ -31,7 +31,7 @@ struct TypeSpec
     double kickable_margin; // kickable area = 0.385 + margin
 };
 
-const TypeSpec TYPES[7] = {
+const TypeFigures TYPES[7] = {
     {0.40, 5.0, 0.0060, 0.70}, // the default type
     {0.50, 9.0, 0.0060, 0.80}, {0.51, 6.0, 0.0050, 0.72}, {0.60, 12.0, 0.0056, 0.90},
     {0.61, 8.0, 0.0046, 0.62}, {0.30, 3.0, 0.0070, 0.66}, {0.31, 1.5, 0.0062, 0.76},
@@ -44,7 +44,7 @@ public:
     {
         ASSERT_EQ(PlayerParam::i().playerTypes(), 7);
         for (int id = 1; id < 7; ++id) {
-            const TypeSpec& t = TYPES[id];
+            const TypeFigures& t = TYPES[id];
             PlayerTypeSet::instance().insert(PlayerType(ServerParam::i(), id, 1.2, 45.0, t.decay,
                                                         t.inertia, t.dash_power_rate, 0.3,
                                                         t.kickable_margin, 0.0, 0.0, 1.0, 0.6));
@@ -179,7 +179,7 @@ std::string determined(const long cycle, const int unum, const int type)
 // then dash with full power along the new body direction.
 std::vector<Player> moveByType(const int unum, const Vector2D& start, const int t)
 {
-    const TypeSpec& type = TYPES[t];
+    const TypeFigures& type = TYPES[t];
     const Vector2D vel0(0.5, 0.0);
     const double turn = 180.0 / (1.0 + type.inertia * vel0.r());
     const Vector2D accel = Vector2D::polar2vector(100.0 * type.dash_power_rate, AngleDeg(turn));
