@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <memory>
 #include <streambuf>
 #include <string>
 
@@ -38,16 +40,36 @@ inline std::ostream& nullStream()
     return s_os;
 }
 
+// The message as the network layer hands it over: the bytes and a zero byte, in a buffer of
+// exactly that size, so that a read past the terminator is caught (a std::string may have
+// spare room there).
+class Text
+{
+private:
+    std::unique_ptr<char[]> M_buf;
+
+public:
+    Text(const uint8_t* data, size_t size)
+        : M_buf(new char[size + 1])
+    {
+        if (size > 0) {
+            std::memcpy(M_buf.get(), data, size);
+        }
+        M_buf[size] = '\0';
+    }
+
+    const char* c_str() const { return M_buf.get(); }
+};
+
 // The first input byte picks the protocol version ('7' is 7.0, '8' is 8.0, ...); the rest is
-// the message. Returns false when there is no first byte.
-inline bool splitVersion(const uint8_t* data, size_t size, double* version, std::string* msg)
+// the message. Returns null when there is no first byte.
+inline std::unique_ptr<Text> splitVersion(const uint8_t* data, size_t size, double* version)
 {
     if (size == 0) {
-        return false;
+        return nullptr;
     }
     *version = static_cast<double>(static_cast<int>(data[0]) - '0');
-    msg->assign(reinterpret_cast<const char*>(data) + 1, size - 1);
-    return true;
+    return std::unique_ptr<Text>(new Text(data + 1, size - 1));
 }
 
 } // namespace fuzz

@@ -4,6 +4,7 @@
 
 #include <brela/common/player_param.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -26,14 +27,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     double version = 0.0;
-    std::string msg;
-    if (!fuzz::splitVersion(data, size, &version, &msg)) {
+    const std::unique_ptr<fuzz::Text> msg = fuzz::splitVersion(data, size, &version);
+    if (!msg) {
         return 0;
     }
 
     brela::PlayerParam& pparam = brela::PlayerParam::instance();
     pparam.parse(defaultText().c_str(), 13.0);
-    pparam.parse(msg.c_str(), version);
+    pparam.parse(msg->c_str(), version);
     pparam.toStr();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <brela/geom/angle_deg.h>
 #include <brela/geom/vector_2d.h>
 
+#include <memory>
 #include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -19,13 +20,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     double version = 0.0;
-    std::string msg;
-    if (!fuzz::splitVersion(data, size, &version, &msg)) {
+    const std::unique_ptr<fuzz::Text> msg = fuzz::splitVersion(data, size, &version);
+    if (!msg) {
         return 0;
     }
 
     const brela::ServerParam& sparam = brela::ServerParam::i();
-    const brela::PlayerType type(sparam, msg.c_str(), version);
+    const brela::PlayerType type(sparam, msg->c_str(), version);
 
     type.toStr();
     type.print(fuzz::nullStream());

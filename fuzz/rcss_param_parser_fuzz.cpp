@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string msg(reinterpret_cast<const char*>(data), size);
+    const fuzz::Text msg(data, size);
 
     int int_value = 0;
     double real_value = 0.0;

@@ -6,6 +6,7 @@
 #include <brela/common/player_type.h>
 #include <brela/common/server_param.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -28,15 +29,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     double version = 0.0;
-    std::string msg;
-    if (!fuzz::splitVersion(data, size, &version, &msg)) {
+    const std::unique_ptr<fuzz::Text> msg = fuzz::splitVersion(data, size, &version);
+    if (!msg) {
         return 0;
     }
 
     brela::ServerParam& sparam = brela::ServerParam::instance();
     // every input starts from the defaults, so a finding reproduces from its own bytes
     sparam.parse(defaultText().c_str(), 13.0);
-    sparam.parse(msg.c_str(), version);
+    sparam.parse(msg->c_str(), version);
     sparam.toStr();
 
     const brela::PlayerType type(sparam);
