@@ -641,3 +641,37 @@ TEST(TrainerE2E, TerminationSignalsDuringTheLoopEndWithStatusOne)
         EXPECT_EQ(std::string::npos, proc.err().find("select")) << proc.err();
     }
 }
+
+TEST(TrainerE2E, DrillLaunchesAtTheServerMaximumWhenNoSpeedRangeIsLeft)
+{
+    // The speed is drawn from [2, maximum); a server maximum of 2 or less leaves no range.
+    for (const std::string max : {"1.5", "2"}) {
+        SCOPED_TRACE(max);
+        std::string param = captured().synchServerParam();
+        const std::string field = "(ball_speed_max 3)";
+        const std::size_t at = param.find(field);
+        ASSERT_NE(std::string::npos, at);
+        param.replace(at, field.size(), "(ball_speed_max " + max + ")");
+
+        ScriptedServer server;
+        TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
+        registerTrainer(server);
+        ASSERT_TRUE(server.waitFor("(eye on)"));
+        ASSERT_TRUE(server.send(param));
+        ASSERT_TRUE(server.send("(hear referee 0 play_on)"));
+
+        const PlayerMove spot = expectReset(thinkStep(server, {seeGlobal(1, true)}));
+        for (long cycle = 2; cycle <= 4; ++cycle) {
+            EXPECT_EQ(std::vector<std::string>{"(done)"},
+                      thinkStep(server, {seeGlobal(cycle, false)}));
+        }
+        const std::vector<std::string> launch = thinkStep(server, {seeGlobal(5, false)});
+        ASSERT_EQ(2u, launch.size());
+        double vx = 0.0, vy = 0.0;
+        ASSERT_EQ(2, std::sscanf(launch[0].c_str(), "(move (ball) 0 0 0 %lf %lf)", &vx, &vy));
+        EXPECT_NEAR(std::stod(max), std::hypot(vx, vy), 1e-4);
+        EXPECT_LE(std::fabs(normalizeDeg(bearingDeg(vx, vy) - bearingDeg(spot.x, spot.y))),
+                  50.0 + 1e-3);
+        endByTimeOver(server, proc, 5);
+    }
+}
