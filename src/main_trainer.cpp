@@ -23,10 +23,13 @@ volatile std::sig_atomic_t g_killed = 0;
   - a signal during the loop: the loop ends, run() calls handleExit(), which finalises the agent
     and prints "trainer: finished." after our line; main only turns the status into 1;
   - a signal before the loop (during the option step or the banners): main finalises the agent
-    itself and returns 1 without connecting.
+    itself and returns 1 without connecting; one landing just after that check is still seen
+    by run(), which then stops before its first wait;
+  - a signal after the loop has already ended normally: the status is 1, with no second
+    "trainer: finished." (that line has been printed once, before ours).
   A second signal prints nothing more.
 */
-extern "C" void sig_exit_handle(int)
+void sig_exit_handle(int)
 {
     if (g_killed) {
         return;

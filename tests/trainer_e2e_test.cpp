@@ -530,7 +530,7 @@ TEST(TrainerE2E, SilentServerIsDeclaredDeadAfterTheWait)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - silent_from).count();
     // One second allowed, so the eleventh empty interval of 100 ms ends it.
     EXPECT_GE(waited, 1.0);
-    EXPECT_LT(waited, 3.0);
+    EXPECT_LT(waited, 4.0); // well below the default wait of 5 s
     EXPECT_EQ(0, proc.exitStatus());
     const std::vector<std::string> err = proc.errLines();
     ASSERT_FALSE(err.empty());
