@@ -160,8 +160,8 @@ int Server::run()
     if (!setUp()) {
         return 1;
     }
+    installSignalHandlers(); // before the port is known outside: a stop may follow at once
     std::cout << "sim_server: port " << M_port << std::endl;
-    installSignalHandlers();
     M_start = Clock::now();
 
     int status = 0;
