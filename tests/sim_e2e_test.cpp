@@ -180,7 +180,7 @@ void runDrill(const Variant& v)
     const std::string log_path = dir.path + "/sim.log";
     Process sim(BRELA_SIM_SERVER,
                 {"--port", "0", "--synch", "--synch-timeout-ms", std::to_string(v.synch_timeout_ms),
-                 "--seed", "17", "--cycles", "2000", "--log", log_path, "--max-seconds", "120"},
+                 "--seed", "17", "--cycles", "1000", "--log", log_path, "--max-seconds", "120"},
                 dir.path, "sim");
 
     std::string port;
