@@ -19,7 +19,7 @@ const double CHASE_STOP_DIST = 0.5; // a runner stops this close to the ball, we
 const double TACKLE_CHANCE = 0.1;   // per step, for a runner within tackle reach
 
 // The left team's positions; the right team holds the mirror image.
-const Vector2D S_HOME[11] = {
+const Vector2D HOME_POSITIONS[11] = {
     {-49.0, 0.0}, {-35.0, -20.0}, {-36.0, -7.0},  {-36.0, 7.0}, {-35.0, 20.0}, {-22.0, -14.0},
     {-24.0, 0.0}, {-22.0, 14.0},  {-10.0, -18.0}, {-10.5, 0.0}, {-10.0, 18.0},
 };
@@ -87,7 +87,7 @@ Match::Match(const Physics& physics, std::vector<PlayerTypeValues> types,
             Player p;
             p.side = side;
             p.unum = unum;
-            p.home = S_HOME[unum - 1] * static_cast<double>(side);
+            p.home = HOME_POSITIONS[unum - 1] * static_cast<double>(side);
             M_players.push_back(p);
         }
     }

@@ -237,7 +237,7 @@ struct Positional
     const char* fixed; // null: the named value
 };
 
-const Positional S_SERVER_POSITIONAL[] = {
+const Positional SERVER_POSITIONAL[] = {
     {"goal_width", nullptr},
     {"inertia_moment", nullptr},
     {"player_size", nullptr},
@@ -343,7 +343,7 @@ const Positional S_SERVER_POSITIONAL[] = {
     {"drop_ball_time", nullptr},
 };
 
-const char* const S_PLAYER_POSITIONAL[] = {
+const char* const PLAYER_POSITIONAL[] = {
     "player_types",
     "subs_max",
     "pt_max",
@@ -458,7 +458,7 @@ ParamSet makePlayerParams()
 std::vector<std::string> serverParamPositional(const ParamSet& sparam)
 {
     std::vector<std::string> values;
-    for (const Positional& p : S_SERVER_POSITIONAL) {
+    for (const Positional& p : SERVER_POSITIONAL) {
         const std::string name = p.name;
         if (name == "control_radius_width") {
             values.push_back(
@@ -482,7 +482,7 @@ std::vector<std::string> serverParamPositional(const ParamSet& sparam)
 std::vector<std::string> playerParamPositional(const ParamSet& pparam)
 {
     std::vector<std::string> values;
-    for (const char* name : S_PLAYER_POSITIONAL) {
+    for (const char* name : PLAYER_POSITIONAL) {
         const std::string* value = pparam.find(name);
         values.push_back(value ? *value : "0");
     }
