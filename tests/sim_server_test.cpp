@@ -300,6 +300,11 @@ public:
     }
 };
 
+bool startsWith(const std::string& text, const std::string& head)
+{
+    return text.compare(0, head.size(), head) == 0;
+}
+
 long cycleOf(const std::string& view)
 {
     return std::atol(view.c_str() + 12);
@@ -719,6 +724,83 @@ TEST(SimServerPhysics, PlayersReachTheBallBeforeKickOffAndKickItAwayAfter)
     EXPECT_EQ(kickers, 1);
     EXPECT_GE(s.ball().pos().r(), 2.25 - 1e-9);
     EXPECT_EQ(errors, "");
+}
+
+TEST(SimServerReferee, GoalStopsTheClockUntilTheKickOff)
+{
+    Sim sim({"--synch"});
+    Client client(sim.port);
+    ASSERT_EQ(client.registerAs("13").size(), 21u);
+    client.send("(eye on)");
+    client.send("(ear on)");
+    client.send("(change_mode play_on)");
+    client.send("(move (ball) 45 5 0 3 0)"); // into the right goal, out of every player's reach
+
+    std::vector<std::string> hears;
+    std::vector<long> cycles_after_goal;
+    std::string text;
+    while (hears.size() < 3 && client.receive(&text)) {
+        if (text == "(think)") {
+            client.send("(done)");
+        }
+        else if (startsWith(text, "(hear ")) {
+            hears.push_back(text);
+            if (hears.size() == 2) {
+                client.send("(check_ball)");
+            }
+        }
+        else if (startsWith(text, "(ok check_ball ")) {
+            EXPECT_EQ(text, "(ok check_ball 3 goal_r)");
+        }
+        else if (startsWith(text, "(see_global ") && hears.size() == 2) {
+            cycles_after_goal.push_back(cycleOf(text));
+        }
+    }
+    ASSERT_EQ(hears.size(), 3u);
+    EXPECT_EQ(hears[0], "(hear referee 0 play_on)");
+    EXPECT_EQ(hears[1], "(hear referee 3 goal_l_1)");
+    EXPECT_EQ(hears[2], "(hear referee 3 kick_off_r)");
+    EXPECT_EQ(cycles_after_goal,
+              std::vector<long>(50, 3)); // the goal's view, then 49 stopped steps
+
+    std::string errors;
+    const brela::GlobalVisualSensor s = parseView(client.nextView(), 13.0, &errors);
+    EXPECT_EQ(s.ball().pos().x, 0.0);
+    EXPECT_EQ(s.ball().pos().y, 0.0);
+}
+
+TEST(SimServerReferee, BallOutOfTheFieldGivesASetPlay)
+{
+    const struct
+    {
+        const char* move;
+        const char* call;
+    } cases[] = {
+        {"(move (ball) 0 30 0 0 3)", "kick_in_l"},
+        {"(move (ball) -1 -30 0 0 -3)", "kick_in_r"},
+        {"(move (ball) 45 20 0 3 0)", "goal_kick_r"},
+        {"(move (ball) -45 -20 0 -3 0)", "goal_kick_l"},
+    };
+    Sim sim({"--synch"});
+    Client client(sim.port);
+    ASSERT_EQ(client.registerAs("13").size(), 21u);
+    client.send("(ear on)");
+    for (const auto& c : cases) {
+        client.send("(change_mode play_on)");
+        client.send(c.move);
+        std::string call;
+        std::string text;
+        for (int i = 0; i < 20 && call.empty() && client.receive(&text); ++i) {
+            if (text == "(think)") {
+                client.send("(done)");
+            }
+            else if (startsWith(text, "(hear referee ") &&
+                     text.find("play_on") == std::string::npos) {
+                call = text.substr(text.rfind(' ') + 1);
+            }
+        }
+        EXPECT_EQ(call, std::string(c.call) + ")") << c.move;
+    }
 }
 
 TEST(SimServerRun, SameSeedInSynchronousModeGivesTheSameMessages)
