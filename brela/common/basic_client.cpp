@@ -1,0 +1,296 @@
+#include <brela/common/basic_client.h>
+
+#include <brela/common/soccer_agent.h>
+#include <brela/gz/gzcompressor.h>
+#include <brela/net/udp_socket.h>
+
+#include <cassert>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <sys/select.h>
+#include <sys/time.h>
+
+namespace brela {
+
+namespace {
+
+volatile std::sig_atomic_t s_stop_requested = 0;
+
+} // namespace
+
+void BasicClient::requestStop()
+{
+    s_stop_requested = 1;
+}
+
+bool BasicClient::stopRequested()
+{
+    return s_stop_requested != 0;
+}
+
+void BasicClient::clearStopRequest()
+{
+    s_stop_requested = 0;
+}
+
+BasicClient::BasicClient()
+    : BasicClient(ONLINE)
+{}
+
+BasicClient::BasicClient(Mode mode)
+    : M_client_mode(mode)
+    , M_server_alive(false)
+    , M_interval_msec(10)
+    , M_message()
+    , M_compression_level(0)
+{
+    M_compression_message.reserve(MAX_MESG);
+    M_decompression_message.reserve(MAX_MESG);
+}
+
+BasicClient::~BasicClient()
+{
+    if (M_offline_out.is_open()) {
+        M_offline_out.flush();
+        M_offline_out.close();
+    }
+}
+
+void BasicClient::run(SoccerAgent* agent)
+{
+    assert(agent);
+
+    if (M_client_mode == ONLINE) {
+        runOnline(agent);
+    }
+    else {
+        runOffline(agent);
+    }
+
+    agent->handleExit();
+}
+
+void BasicClient::runOnline(SoccerAgent* agent)
+{
+    if (!agent->handleStart()) {
+        agent->handleExit();
+        return;
+    }
+
+    int timeout_count = 0;
+    int waited_msec = 0;
+
+    while (M_server_alive) {
+        if (stopRequested()) {
+            break;
+        }
+
+        // Taken from the current socket each time: an agent may reconnect from a handler.
+        // Without a usable descriptor the wait still paces the time-outs.
+        fd_set read_fds;
+        FD_ZERO(&read_fds);
+        int max_fd = -1;
+        const int fd = (M_socket ? M_socket->fd() : -1);
+        if (0 <= fd && fd < FD_SETSIZE) {
+            FD_SET(fd, &read_fds);
+            max_fd = fd;
+        }
+
+        timeval interval;
+        interval.tv_sec = M_interval_msec / 1000;
+        interval.tv_usec = (M_interval_msec % 1000) * 1000;
+
+        const int ret = ::select(max_fd + 1, &read_fds, nullptr, nullptr, &interval);
+        if (ret < 0) {
+            const int err = errno;
+            if (err == EINTR && stopRequested()) {
+                break;
+            }
+            std::cerr << "select: " << std::strerror(err) << std::endl;
+            break;
+        }
+
+        if (ret == 0) {
+            // Nominal time, saturated so a very long silence cannot overflow.
+            waited_msec = (waited_msec > INT_MAX - M_interval_msec
+                               ? INT_MAX
+                               : static_cast<int>(waited_msec + M_interval_msec));
+            if (timeout_count < INT_MAX) {
+                ++timeout_count;
+            }
+            agent->handleTimeout(timeout_count, waited_msec);
+        }
+        else {
+            waited_msec = 0;
+            timeout_count = 0;
+            agent->handleMessage();
+        }
+
+        if (stopRequested()) {
+            break;
+        }
+    }
+}
+
+void BasicClient::runOffline(SoccerAgent* agent)
+{
+    if (!agent->handleStartOffline()) {
+        agent->handleExit();
+        return;
+    }
+
+    while (M_server_alive && !stopRequested()) {
+        agent->handleMessageOffline();
+    }
+}
+
+bool BasicClient::connectTo(const char* hostname, int port, const long& interval_msec)
+{
+    if (M_client_mode != ONLINE) {
+        M_socket.reset();
+        return true;
+    }
+
+    M_socket.reset(new UDPSocket(hostname, port));
+    if (!M_socket || M_socket->fd() == -1) {
+        std::cerr << "BasicClinet::connectTo() Failed to create connection." << std::endl;
+        M_server_alive = false;
+        return false;
+    }
+
+    M_server_alive = true;
+    setIntervalMSec(interval_msec);
+    return true;
+}
+
+int BasicClient::sendMessage(const char* msg)
+{
+    if (M_client_mode != ONLINE) {
+        return 1;
+    }
+    if (!M_socket || !msg) {
+        return 0;
+    }
+
+    // The terminating zero byte goes on the wire too (inside the compressed data if any).
+    const std::size_t len = std::strlen(msg) + 1;
+
+    if (M_compression_level > 0 && M_compressor) {
+        M_compressor->compress(msg, static_cast<int>(len), M_compression_message);
+        if (M_compression_message.empty()) {
+            return 0;
+        }
+        return M_socket->send(M_compression_message.data(), M_compression_message.size());
+    }
+
+    return M_socket->send(msg, len);
+}
+
+int BasicClient::recvMessage()
+{
+    if (M_client_mode == OFFLINE) {
+        while (std::getline(M_offline_in, M_decompression_message)) {
+            if (!M_decompression_message.empty()) {
+                return static_cast<int>(M_decompression_message.size());
+            }
+        }
+        M_decompression_message.clear();
+        M_server_alive = false;
+        return 0;
+    }
+
+    if (!M_socket) {
+        return 0;
+    }
+
+    const int n = M_socket->receive(M_message, MAX_MESG);
+    if (n <= 0) {
+        return n;
+    }
+
+    if (M_compression_level > 0 && M_decompressor) {
+        M_decompressor->decompress(M_message, n, M_decompression_message);
+    }
+    else {
+        // Never past the bytes received, even when no zero byte ends them.
+        const void* end = std::memchr(M_message, '\0', static_cast<std::size_t>(n));
+        const std::size_t len =
+            (end ? static_cast<std::size_t>(static_cast<const char*>(end) - M_message)
+                 : static_cast<std::size_t>(n));
+        M_decompression_message.assign(M_message, len);
+    }
+
+    if (M_offline_out.is_open()) {
+        M_offline_out << M_decompression_message << '\n';
+    }
+
+    return n;
+}
+
+void BasicClient::setIntervalMSec(const long& interval_msec)
+{
+    if (interval_msec <= 0) {
+        std::cerr << "***ERROR*** interval msec must be positive value. [" << interval_msec << "]"
+                  << std::endl;
+        return;
+    }
+    if (interval_msec < 10) {
+        std::cerr << "***ERROR*** interval msec should be more than or equal 10. [" << interval_msec
+                  << "]" << std::endl;
+        return;
+    }
+    M_interval_msec = interval_msec;
+}
+
+int BasicClient::setCompressionLevel(int level)
+{
+    if (level < 0 || 9 < level) {
+        std::cerr << "***ERROR*** unsupported compression level " << level << std::endl;
+        return M_compression_level;
+    }
+
+    const int old_level = M_compression_level;
+    M_compression_level = level;
+
+    if (level == 0) {
+        M_compressor.reset();
+        M_decompressor.reset();
+        return old_level;
+    }
+
+    M_compressor.reset(new GZCompressor(level));
+    M_decompressor.reset(new GZDecompressor());
+    return old_level;
+}
+
+bool BasicClient::openOfflineLog(const std::string& filepath)
+{
+    if (M_client_mode == ONLINE) {
+        M_offline_out.close();
+        M_offline_out.open(filepath.c_str(), std::ios::out | std::ios::trunc);
+        if (!M_offline_out.is_open()) {
+            return false;
+        }
+        // Starts with the message already received, normally the registration reply.
+        if (!M_decompression_message.empty()) {
+            M_offline_out << M_decompression_message << std::endl;
+        }
+        return true;
+    }
+
+    M_offline_in.close();
+    M_offline_in.open(filepath.c_str());
+    return M_offline_in.is_open();
+}
+
+void BasicClient::printOfflineThink()
+{
+    if (M_offline_out.is_open()) {
+        M_offline_out << "(think)" << std::endl;
+    }
+}
+
+} // namespace brela

@@ -1,0 +1,114 @@
+// The client loop: owns the UDP connection to the server, waits on it with a fixed
+// interval and drives a SoccerAgent with message-arrived and nothing-arrived events.
+
+#ifndef BRELA_COMMON_BASIC_CLIENT_H
+#define BRELA_COMMON_BASIC_CLIENT_H
+
+#include <boost/shared_ptr.hpp>
+
+#include <fstream>
+#include <string>
+
+namespace brela {
+
+class SoccerAgent;
+class UDPSocket;
+class GZCompressor;
+class GZDecompressor;
+
+/*!
+  Ending the loop from a signal handler: the handler calls requestStop(), which only
+  stores to a volatile std::sig_atomic_t and so is async-signal-safe. The online loop
+  tests the flag before each wait and after each handleMessage()/handleTimeout(); when
+  select() is interrupted (EINTR) while the flag is set, the loop ends quietly, without
+  the "select" error line. Any other select() failure, including an EINTR with no stop
+  requested, is printed and ends the loop as before. In both cases run() then calls
+  handleExit(). The flag stays set until clearStopRequest(), so a signal that arrives
+  before run() is not lost: the loop ends before its first wait.
+*/
+class BasicClient
+{
+public:
+    enum Mode
+    {
+        ONLINE = 0,
+        OFFLINE = 1,
+    };
+
+    //! size of the receive buffer and of the capacity reserved for the message strings
+    static constexpr int MAX_MESG = 8192;
+
+private:
+    Mode M_client_mode;
+    boost::shared_ptr<UDPSocket> M_socket;
+    std::ifstream M_offline_in;
+    std::ofstream M_offline_out;
+    bool M_server_alive;
+    long M_interval_msec;
+    char M_message[MAX_MESG];
+    boost::shared_ptr<GZCompressor> M_compressor;
+    boost::shared_ptr<GZDecompressor> M_decompressor;
+    int M_compression_level;
+    std::string M_compression_message;
+    std::string M_decompression_message;
+
+public:
+    BasicClient();
+    // Replays an offline log when mode is OFFLINE; the mode never changes afterwards.
+    explicit BasicClient(Mode mode);
+    // Flushes and closes the offline log being written.
+    virtual ~BasicClient();
+
+    BasicClient(const BasicClient&) = delete;
+    BasicClient& operator=(const BasicClient&) = delete;
+
+    //! runs the online or offline loop, then calls agent->handleExit()
+    void run(SoccerAgent* agent);
+
+    //! opens a fresh socket to hostname:port; false (and not alive) when that fails
+    bool connectTo(const char* hostname, int port, const long& interval_msec);
+
+    //! sends msg with its terminating zero byte, compressed when compression is on
+    //! \return bytes handed to the network; 0 when there is no socket or nothing to send,
+    //! -1 on a send error; 1 offline, where nothing is sent
+    int sendMessage(const char* msg);
+
+    //! receives one datagram (one log line offline) into message()
+    //! \return the datagram's size above 0, 0 when nothing is waiting, -1 on error
+    int recvMessage();
+
+    const char* message() const { return M_decompression_message.c_str(); }
+
+    //! refuses values below 10 with one error line
+    void setIntervalMSec(const long& interval_msec);
+    long intervalMSec() const { return M_interval_msec; }
+
+    void setServerAlive(bool alive) { M_server_alive = alive; }
+    bool isServerAlive() const { return M_server_alive; }
+
+    //! 0 = plain text, 1..9 = compressed both ways; other values are refused
+    //! \return the previous level (the current one when refused)
+    int setCompressionLevel(int level);
+    int compressionLevel() const { return M_compression_level; }
+
+    Mode clientMode() const { return M_client_mode; }
+
+    //! online: starts writing every received message to filepath (truncated);
+    //! offline: opens filepath for replay
+    bool openOfflineLog(const std::string& filepath);
+    //! writes "(think)" to the offline log being written
+    void printOfflineThink();
+
+    //! async-signal-safe: asks the loop to end (see the class comment)
+    static void requestStop();
+    static bool stopRequested();
+    static void clearStopRequest();
+
+private:
+    void runOnline(SoccerAgent* agent);
+    void runOffline(SoccerAgent* agent);
+};
+
+} // namespace brela
+
+#endif

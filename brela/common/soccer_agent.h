@@ -1,0 +1,43 @@
+// Base of every agent: the handlers through which the client loop drives it.
+
+#ifndef BRELA_COMMON_SOCCER_AGENT_H
+#define BRELA_COMMON_SOCCER_AGENT_H
+
+// Derived agents reach the client and read their options through these.
+#include <brela/common/basic_client.h>
+#include <brela/param/cmd_line_parser.h>
+
+namespace brela {
+
+class SoccerAgent
+{
+protected:
+    // Not owned; null until init().
+    BasicClient* M_client;
+
+public:
+    SoccerAgent();
+    virtual ~SoccerAgent();
+
+    // Prints the library banner, binds the agent to client and lets initImpl() read the
+    // arguments. When initImpl() refuses, the client is marked not alive and false returned.
+    bool init(BasicClient* client, int argc, const char* const* argv);
+
+    // Registers and reads the agent's options; false stops the program before connecting.
+    virtual bool initImpl(CmdLineParser& cmd_parser) = 0;
+    // Connects through M_client and registers; false means the loop does not run.
+    virtual bool handleStart() = 0;
+    virtual bool handleStartOffline() { return true; }
+    // Drains every waiting message (recvMessage() until it gives 0 or less).
+    virtual void handleMessage() = 0;
+    virtual void handleMessageOffline() {}
+    // timeout_count empty intervals in a row, waited_msec their nominal sum; both restart
+    // after any received datagram. Calling setServerAlive(false) on the client ends the loop.
+    virtual void handleTimeout(int timeout_count, int waited_msec) = 0;
+    // Called when the loop ends, and twice when the start fails: must tolerate a second call.
+    virtual void handleExit() = 0;
+};
+
+} // namespace brela
+
+#endif
