@@ -129,8 +129,8 @@ void PlayerType::parseV8(const char* msg)
     // the id goes through strtol: %d has no defined result for a number beyond int, and glibc
     // wraps it, so (id 4294967296) would pass for type 0
     long id = -1;
-    if (std::sscanf(msg, " ( player_type ( %n%31s%n %n", &name_begin, name, &name_end,
-                    &id_begin) == 1 &&
+    if (std::sscanf(msg, " ( player_type ( %n%31s%n %n", &name_begin, name, &name_end, &id_begin) ==
+            1 &&
         id_begin > 0)
     {
         const char* const id_text = msg + id_begin;
