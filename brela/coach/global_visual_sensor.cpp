@@ -59,9 +59,16 @@ inline bool isDigit(const char c)
     return c >= '0' && c <= '9';
 }
 
+// isBlank() without a library call for the common bytes; the others still ask the locale.
+inline bool isBlankQuick(const char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u == ' ' || ((u < ' ' || u >= 0x7f) && isBlank(c));
+}
+
 inline const char* skipBlanks(const char* p)
 {
-    while (isBlank(*p)) {
+    while (isBlankQuick(*p)) {
         ++p;
     }
     return p;
@@ -134,7 +141,7 @@ bool readPlainNumber(const char*& p, double* value)
         exponent += negative_exponent ? -e : e;
     }
 
-    if (*q != '\0' && *q != ')' && *q != '(' && !isBlank(*q)) {
+    if (*q != '\0' && *q != ')' && *q != '(' && !isBlankQuick(*q)) {
         return false;
     }
     if (mantissa > (std::uint64_t(1) << 53)) {
@@ -241,8 +248,18 @@ const char* readPlayerHead(const char* p, const MessageForm& form, char* word, i
         return nullptr;
     }
     const char* num = p + n;
-    char* end = nullptr;
-    const long value = std::strtol(num, &end, 10);
+    const char* end = num;
+    long value = 0;
+    // a few plain digits, as strtol would read them; anything else goes to strtol
+    while (isDigit(*end) && end - num < 9) {
+        value = value * 10 + (*end - '0');
+        ++end;
+    }
+    if (end == num || isDigit(*end)) {
+        char* strtol_end = nullptr;
+        value = std::strtol(num, &strtol_end, 10);
+        end = strtol_end;
+    }
     if (end == num) {
         return nullptr;
     }
