@@ -79,7 +79,7 @@ const double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e
                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 /*
-  One "%lf" conversion (white space first) of a decimal number with at most 19 significant digits,
+  One "%lf" conversion (white space first) of a decimal number with at most 19 digits in all,
   a mantissa below 2^53 and a decimal exponent within 22, followed by white space, a parenthesis or
   the end. Then the mantissa and the power of ten are exact doubles and one multiplication or
   division rounds correctly, so the value equals strtod()'s to the last bit.
@@ -93,32 +93,23 @@ bool readPlainNumber(const char*& p, double* value)
         ++q;
     }
 
+    // at most 19 digits in all, leading zeros included, so that the mantissa cannot overflow
     std::uint64_t mantissa = 0;
-    int digits = 0;
-    int exponent = 0;
-    bool any_digit = false;
-    bool in_fraction = false;
-    for (;; ++q) {
-        if (*q == '.' && !in_fraction) {
-            in_fraction = true;
-            continue;
-        }
-        if (!isDigit(*q)) {
-            break;
-        }
-        any_digit = true;
-        if (mantissa != 0 || *q != '0') {
-            if (digits == 19) {
-                return false;
-            }
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
-            ++digits;
-        }
-        if (in_fraction) {
-            --exponent;
-        }
+    const char* const integer_start = q;
+    for (; isDigit(*q); ++q) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
     }
-    if (!any_digit) {
+    std::ptrdiff_t digits = q - integer_start;
+    int exponent = 0;
+    if (*q == '.') {
+        const char* const fraction_start = ++q;
+        for (; isDigit(*q) && q - fraction_start + digits < 20; ++q) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+        }
+        exponent = -static_cast<int>(q - fraction_start);
+        digits += q - fraction_start;
+    }
+    if (digits == 0 || digits > 19) {
         return false;
     }
 
