@@ -32,8 +32,6 @@
 
 namespace {
 
-const double VERSION = 13.0;
-
 // The application's drill, with its own seeded engine so that runs repeat.
 class DrillTrainer : public brela::TrainerAgent
 {
