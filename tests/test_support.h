@@ -3,6 +3,7 @@
 #define BRELA_TESTS_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -102,10 +103,11 @@ inline std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A path in the test's temporary folder, with nothing left there by an earlier run.
+// A path in the test's temporary folder, apart from other test processes running at the same
+// time, with nothing left there by an earlier run.
 inline std::string tempPath(const std::string& name)
 {
-    const std::string path = testing::TempDir() + name;
+    const std::string path = testing::TempDir() + std::to_string(::getpid()) + "_" + name;
     std::remove(path.c_str());
     return path;
 }
