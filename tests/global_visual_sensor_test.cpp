@@ -19,12 +19,7 @@ std::vector<std::string> seeGlobalMessages(const std::string& file)
     return brela_test::fixtureMessages(file, "(see_global ");
 }
 
-// The message on the given line (counted from 1) of a captured log.
-std::string fixtureLine(const std::string& file, std::size_t number)
-{
-    const std::vector<std::string> messages = brela_test::fixtureMessages(file);
-    return number <= messages.size() ? messages[number - 1] : std::string();
-}
+using brela_test::fixtureLine;
 
 // Error lines carry the reporting source line, which is no concern of the tests.
 std::string withoutLineNumber(const std::string& line)

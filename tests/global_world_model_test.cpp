@@ -24,10 +24,7 @@ namespace {
 
 using brela_test::fixtureMessages;
 
-bool startsWith(const std::string& s, const char* prefix)
-{
-    return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
+using brela_test::startsWith;
 
 // The parameter sets are process-wide: this file runs with the ones of the captured match
 // (18 player types with distinct kickable areas; field, ball and freeform values as the defaults).

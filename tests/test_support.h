@@ -53,6 +53,11 @@ inline std::string unescape(const std::string& line)
     return out;
 }
 
+inline bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
 // Every message of a captured log, one a line, escapes undone.
 inline std::vector<std::string> fixtureMessages(const std::string& file)
 {
@@ -71,7 +76,7 @@ inline std::vector<std::string> fixtureMessages(const std::string& file, const s
 {
     std::vector<std::string> messages;
     for (std::string& msg : fixtureMessages(file)) {
-        if (msg.compare(0, prefix.size(), prefix) == 0) {
+        if (startsWith(msg, prefix)) {
             messages.push_back(std::move(msg));
         }
     }
@@ -86,6 +91,17 @@ inline std::string fixtureMessage(const std::string& file, const std::string& pr
 {
     const std::vector<std::string> messages = fixtureMessages(file, prefix);
     return messages.empty() ? std::string() : messages.front();
+}
+
+// The message on the given line (counted from 1) of a captured log, or "" (and a failure).
+inline std::string fixtureLine(const std::string& file, std::size_t number)
+{
+    const std::vector<std::string> messages = fixtureMessages(file);
+    if (number < 1 || number > messages.size()) {
+        ADD_FAILURE() << file << " has no line " << number;
+        return std::string();
+    }
+    return messages[number - 1];
 }
 
 // A whole file, byte for byte; "" where it cannot be opened.
