@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brela_test {
@@ -114,9 +115,8 @@ inline std::string fileContents(const std::string& path)
 // The same for a file that must exist.
 inline std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.is_open()) << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::ifstream(path).is_open()) << path;
+    return fileContents(path);
 }
 
 // A path in the test's temporary folder, apart from other test processes running at the same
