@@ -113,7 +113,7 @@ std::ostream& EpisodeLog::printRow(std::ostream& os, const DrillEpisode& episode
     else {
         os << NONE << ',' << NONE << ',';
     }
-    return os << (episode.reached() && episode.targeted ? "yes" : "no");
+    return os << (episode.reachedByTarget() ? "yes" : "no");
 }
 
 void DrillSummary::add(const DrillEpisode& episode)
@@ -124,7 +124,7 @@ void DrillSummary::add(const DrillEpisode& episode)
         return;
     }
     ++M_reached;
-    if (episode.targeted) {
+    if (episode.reachedByTarget()) {
         ++M_targeted;
     }
     M_cycles_to_reach.push_back(cycles);

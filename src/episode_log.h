@@ -32,6 +32,8 @@ struct DrillEpisode
 
     bool launched() const { return launch_cycle >= 0; }
     bool reached() const { return reach_cycle >= 0; }
+    //! reached by a known player, the one the ball was launched at
+    bool reachedByTarget() const { return reached() && reach_side != 0 && targeted; }
     //! cycles from the launch to the reach; -1 unless both happened
     long cyclesToReach() const;
 };

@@ -411,9 +411,9 @@ protected:
     void see(const std::string& players)
     {
         const std::string msg =
-            "(see_global 10 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 0 0 0 0) " + players + ")";
+            "(see_global 0 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 0 0 0 0) " + players + ")";
         brela::GlobalVisualSensor sensor;
-        const brela::GameTime time(10, 0);
+        const brela::GameTime time(0, 0);
         sensor.parse(msg.c_str(), 13.0, time);
         M_world.updateAfterSeeGlobal(sensor, time);
     }
