@@ -1,0 +1,140 @@
+// The agent of the trainer protocol: registration, dispatch of server messages, the game
+// clock (with the server's stopped cycles), the synchronous think/done exchange and the
+// supervision of a silent server. A scenario derives from it and implements actionImpl().
+
+#ifndef BRELA_TRAINER_TRAINER_AGENT_H
+#define BRELA_TRAINER_TRAINER_AGENT_H
+
+#include <brela/coach/global_visual_sensor.h>
+#include <brela/coach/global_world_model.h>
+#include <brela/common/soccer_agent.h>
+#include <brela/trainer/trainer_config.h>
+#include <brela/util/game_mode.h>
+#include <brela/util/game_time.h>
+#include <brela/util/types.h>
+
+#include <boost/scoped_ptr.hpp>
+
+#include <string>
+
+namespace brela {
+
+class AngleDeg;
+class TrainerCommand;
+class Vector2D;
+
+/*!
+  The trainer's private state. Fields are public so that the agent's two sources share it;
+  nothing outside the agent holds one.
+*/
+struct TrainerAgentImpl
+{
+    //! a "(think)" arrived and has not been answered by "(done)" yet
+    bool think_received_;
+    //! the play mode is one in which the server does not advance its cycle counter
+    bool server_cycle_stopped_;
+    GameTime last_decision_time_;
+    GameTime current_time_;
+    GameMode game_mode_;
+    GlobalVisualSensor visual_;
+
+    TrainerAgentImpl();
+
+    //! takes over a cycle read from a message; while the server's clock stands still,
+    //! each global visual message of the same cycle counts one stopped step
+    void updateCurrentTime(const long& new_time, bool by_see_global);
+
+    //! the stopped-cycle flag follows game_mode_
+    void updateServerStatus();
+};
+
+class TrainerAgent : public SoccerAgent
+{
+private:
+    boost::scoped_ptr<TrainerAgentImpl> M_impl;
+    TrainerConfig M_config;
+    GlobalWorldModel M_worldmodel;
+
+public:
+    TrainerAgent();
+    ~TrainerAgent() override;
+
+    TrainerAgent(const TrainerAgent&) = delete;
+    TrainerAgent& operator=(const TrainerAgent&) = delete;
+
+    const TrainerConfig& config() const { return M_config; }
+    const GlobalWorldModel& world() const { return M_worldmodel; }
+    const GlobalVisualSensor& visualSensor() const;
+
+    //! the game time as the trainer counts it: server cycle and stopped steps
+    const GameTime& currentTime() const;
+    //! the play mode as last announced by the referee
+    const GameMode& gameMode() const;
+
+    // Each builds its command, sends it and returns whether it went out.
+    bool doCheckBall();
+    bool doLook();
+    bool doTeamNames();
+    bool doEye(bool on);
+    bool doEar(bool on);
+    bool doKickOff();
+    //! an invalid vel moves the ball without giving it a velocity
+    bool doMoveBall(const Vector2D& pos, const Vector2D& vel);
+    bool doMovePlayer(const std::string& teamname, int unum, const Vector2D& pos);
+    bool doMovePlayer(const std::string& teamname, int unum, const Vector2D& pos,
+                      const AngleDeg& angle);
+    bool doRecover();
+    bool doChangeMode(PlayMode mode);
+    bool doChangePlayerType(const std::string& teamname, int unum, int type);
+    bool doSay(const std::string& msg);
+
+    /*!
+      Ends the session: marks the server not alive when a client is bound and still counts
+      it alive, then prints "trainer: finished.". Safe before init() and after the loop has
+      ended; main calls it after a termination signal has stopped the loop.
+    */
+    void finalize();
+
+    //! reads the options (help, configuration file, command line) and checks the version
+    bool initImpl(CmdLineParser& cmd_parser) override;
+    //! connects to the configured server and sends the registration command
+    bool handleStart() override;
+    //! drains the socket, dispatches each message, then lets the scenario act
+    void handleMessage() override;
+    //! declares the server dead once more than server_wait_seconds passed in silence
+    void handleTimeout(int timeout_count, int waited_msec) override;
+    void handleExit() override;
+
+protected:
+    //! the scenario's decision step, called at most once per game time
+    virtual void actionImpl() = 0;
+
+    bool sendCommand(const TrainerCommand& com);
+    void sendInitCommand();
+    void sendByeCommand();
+
+    void parse(const char* msg);
+
+    void analyzeInit(const char* msg);
+    bool analyzeCycle(const char* msg, bool by_see_global);
+    void analyzeOK(const char* msg);
+    void analyzeError(const char* msg);
+    void analyzeWarning(const char* msg);
+
+    void action();
+
+    // Handlers of the messages that carry match and simulator information.
+    void analyzeSeeGlobal(const char* msg);
+    void analyzeHear(const char* msg);
+    void analyzeHearReferee(const char* msg);
+    void analyzeHearPlayer(const char* msg);
+    void analyzeChangePlayerType(const char* msg);
+    void analyzePlayerType(const char* msg);
+    void analyzePlayerParam(const char* msg);
+    void analyzeServerParam(const char* msg);
+    void analyzeTeamNames(const char* msg);
+};
+
+} // namespace brela
+
+#endif

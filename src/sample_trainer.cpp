@@ -1,0 +1,118 @@
+#include "sample_trainer.h"
+
+#include <brela/common/server_param.h>
+#include <brela/geom/angle_deg.h>
+#include <brela/geom/vector_2d.h>
+#include <brela/param/cmd_line_parser.h>
+#include <brela/param/param_map.h>
+#include <brela/util/random.h>
+#include <brela/util/types.h>
+
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+
+using namespace brela;
+
+namespace {
+
+const double MIN_LAUNCH_SPEED = 2.0;
+
+// The launch speed is drawn from [2, maximum ball speed). A server whose maximum is not above
+// 2 (or not finite) leaves no such range, and drawing from it would never return: launch at
+// the server's maximum when it is a usable speed, at 2 m/s otherwise.
+double drawLaunchSpeed()
+{
+    const double speed_max = ServerParam::i().ballSpeedMax();
+    if (std::isfinite(speed_max) && speed_max > MIN_LAUNCH_SPEED) {
+        UniformReal speed_rng(MIN_LAUNCH_SPEED, speed_max);
+        return speed_rng();
+    }
+    if (std::isfinite(speed_max) && speed_max > 0.0) {
+        return speed_max;
+    }
+    return MIN_LAUNCH_SPEED;
+}
+
+} // namespace
+
+SampleTrainer::SampleTrainer()
+    : TrainerAgent()
+{}
+
+SampleTrainer::~SampleTrainer() {}
+
+bool SampleTrainer::initImpl(CmdLineParser& cmd_parser)
+{
+    const bool result = TrainerAgent::initImpl(cmd_parser);
+
+    ParamMap my_params;
+    cmd_parser.parse(my_params);
+
+    if (cmd_parser.count("help") > 0) {
+        my_params.printHelp(std::cout, true);
+        return false;
+    }
+
+    if (cmd_parser.failed()) {
+        std::cerr << "trainer: ***WARNING*** detected unsupported options: ";
+        cmd_parser.print(std::cerr);
+        std::cerr << std::endl;
+    }
+
+    return result;
+}
+
+void SampleTrainer::actionImpl()
+{
+    sampleAction();
+}
+
+void SampleTrainer::sampleAction()
+{
+    static std::int32_t s_state = 0;
+    static std::int32_t s_wait_counter = 0;
+    static Vector2D s_last_player_move_pos(0.0, 0.0);
+
+    if (world().existKickablePlayer()) {
+        s_state = 1;
+    }
+
+    switch (s_state) {
+    case 0:
+        break;
+    case 1: {
+        doRecover();
+        doMoveBall(Vector2D(0.0, 0.0), Vector2D(0.0, 0.0));
+        doChangeMode(PM_PlayOn);
+
+        UniformReal dir_rng(0.0, 1.0);
+        const AngleDeg direction = dir_rng() * 360.0;
+        s_last_player_move_pos = Vector2D::polar2vector(20.0, direction);
+
+        doMovePlayer(config().teamName(), 1, s_last_player_move_pos,
+                     s_last_player_move_pos.th() - 180.0);
+        doSay("move player");
+
+        s_state = 2;
+        std::cout << "trainer: actionImpl set ball center" << std::endl;
+        break;
+    }
+    case 2: {
+        ++s_wait_counter;
+        if (s_wait_counter > 3 && !world().playersLeft().empty()) {
+            UniformReal angle_rng(-50.0, 50.0);
+            const AngleDeg direction = s_last_player_move_pos.th() + angle_rng();
+            const double speed = drawLaunchSpeed();
+            doMoveBall(Vector2D(0.0, 0.0), Vector2D::polar2vector(speed, direction));
+
+            s_state = 0;
+            s_wait_counter = 0;
+            std::cout << "trainer: actionImpl start ball" << std::endl;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,344 @@
+// The trainer program against the stand-in simulator: the drill runs episode after episode.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if !defined(BRELA_SIM_SERVER) || !defined(BRELA_SAMPLE_TRAINER)
+
+TEST(SimEndToEnd, NotBuilt)
+{
+    GTEST_SKIP() << "needs sim_server (BRELA_BUILD_TOOLS) and sample_trainer";
+}
+
+#else
+
+namespace {
+
+using Ms = std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+bool startsWith(const std::string& text, const std::string& head)
+{
+    return text.compare(0, head.size(), head) == 0;
+}
+
+//! a child process with its output in files of a folder of its own; killed if still running
+class Process
+{
+private:
+    pid_t M_pid = -1;
+    int M_status = -1;
+
+public:
+    const std::string out;
+    const std::string err;
+
+    Process(const char* program, const std::vector<std::string>& args, const std::string& dir,
+            const std::string& name)
+        : out(dir + "/" + name + ".out")
+        , err(dir + "/" + name + ".err")
+    {
+        M_pid = ::fork();
+        if (M_pid == 0) {
+            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+            {
+                ::_exit(127);
+            }
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(program));
+            for (const std::string& a : args) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(program, argv.data());
+            ::_exit(127);
+        }
+    }
+
+    ~Process()
+    {
+        if (M_pid > 0 && M_status < 0) {
+            ::kill(M_pid, SIGKILL);
+            ::waitpid(M_pid, nullptr, 0);
+        }
+        ::unlink(out.c_str());
+        ::unlink(err.c_str());
+    }
+
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    //! the exit status, or -1 when it is still running after the time-out
+    int wait(int timeout_ms)
+    {
+        const auto end = SteadyClock::now() + Ms(timeout_ms);
+        while (M_status < 0 && SteadyClock::now() < end) {
+            int status = 0;
+            if (::waitpid(M_pid, &status, WNOHANG) == M_pid) {
+                M_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            std::this_thread::sleep_for(Ms(10));
+        }
+        return M_status;
+    }
+};
+
+struct TempDir
+{
+    std::string path;
+    TempDir()
+    {
+        char name[] = "/tmp/sim_e2e_XXXXXX";
+        path = ::mkdtemp(name) ? name : "/tmp";
+    }
+    ~TempDir() { ::rmdir(path.c_str()); }
+};
+
+struct Variant
+{
+    const char* version;
+    bool ear;
+    int compression;
+    int synch_timeout_ms;
+};
+
+double normalized(double deg)
+{
+    while (deg > 180.0) {
+        deg -= 360.0;
+    }
+    while (deg < -180.0) {
+        deg += 360.0;
+    }
+    return deg;
+}
+
+//! one command the simulator logged, with the step in which it arrived
+struct Logged
+{
+    long step;
+    std::string text;
+};
+
+std::vector<Logged> loggedCommands(const std::string& log)
+{
+    std::vector<Logged> commands;
+    for (const std::string& line : lines(log)) {
+        long step = 0;
+        long cycle = 0;
+        int at = 0;
+        if (std::sscanf(line.c_str(), "step %ld cycle %ld command %n", &step, &cycle, &at) == 2 &&
+            at > 0) {
+            commands.push_back({step, line.substr(static_cast<std::size_t>(at))});
+        }
+    }
+    return commands;
+}
+
+/*!
+  Runs the trainer against the simulator in synchronous mode and checks every episode of the
+  drill: one or more resets (recover, ball to the centre at rest, play_on, player 1 placed 20 m
+  out facing the centre, the say), then, four or more actions after the episode's first reset,
+  the ball launched towards player 1's spot.
+*/
+void runDrill(const Variant& v)
+{
+    TempDir dir;
+    const std::string log_path = dir.path + "/sim.log";
+    Process sim(BRELA_SIM_SERVER,
+                {"--port", "0", "--synch", "--synch-timeout-ms", std::to_string(v.synch_timeout_ms),
+                 "--seed", "17", "--cycles", "1000", "--log", log_path, "--max-seconds", "120"},
+                dir.path, "sim");
+
+    std::string port;
+    for (int i = 0; i < 500 && port.empty(); ++i) {
+        const std::string first = readFile(sim.out);
+        if (startsWith(first, "sim_server: port ") && first.find('\n') != std::string::npos) {
+            port = first.substr(17, first.find('\n') - 17);
+        }
+        std::this_thread::sleep_for(Ms(10));
+    }
+    ASSERT_FALSE(port.empty()) << readFile(sim.err);
+
+    std::vector<std::string> args = {
+        "-h", "127.0.0.1", "-p",     port, "-t", "LeftTeam", "--server_wait_seconds",
+        "2",  "-v",        v.version};
+    if (v.ear) {
+        args.insert(args.end(), {"--use_ear", "true"});
+    }
+    if (v.compression > 0) {
+        args.insert(args.end(), {"--compression", std::to_string(v.compression)});
+    }
+    const auto start = SteadyClock::now();
+    Process trainer(BRELA_SAMPLE_TRAINER, args, dir.path, "trainer");
+    const int status = trainer.wait(90000);
+    const auto elapsed = SteadyClock::now() - start;
+    EXPECT_EQ(sim.wait(10000), 0) << readFile(sim.err);
+    const std::string log = readFile(log_path);
+    ::unlink(log_path.c_str());
+    ASSERT_EQ(status, 0) << readFile(trainer.err);
+    EXPECT_LT(elapsed, std::chrono::seconds(60));
+
+    // standard error: the life-cycle lines and nothing else
+    int inits = 0;
+    int finishes = 0;
+    int compressions = 0;
+    for (const std::string& line : lines(readFile(trainer.err))) {
+        if (line == "trainer: send init") {
+            ++inits;
+        }
+        else if (line == "trainer: finished.") {
+            ++finishes;
+        }
+        else if (v.compression > 0 && startsWith(line, "trainer: [") && line.size() > 30 &&
+                 line.compare(line.size() - 27, 27,
+                              "] set compression level " + std::to_string(v.compression)) == 0)
+        {
+            ++compressions;
+        }
+        else {
+            ADD_FAILURE() << "unexpected line on standard error: " << line;
+        }
+    }
+    EXPECT_EQ(inits, 1);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(compressions, v.compression > 0 ? 1 : 0);
+
+    // standard output: the commands sent and the drill's own lines
+    std::vector<std::string> sent;
+    int set_lines = 0;
+    int start_lines = 0;
+    for (const std::string& line : lines(readFile(trainer.out))) {
+        if (startsWith(line, "OK send command [") && line.back() == ']') {
+            sent.push_back(line.substr(17, line.size() - 18));
+        }
+        set_lines += line == "trainer: actionImpl set ball center" ? 1 : 0;
+        start_lines += line == "trainer: actionImpl start ball" ? 1 : 0;
+    }
+
+    std::vector<std::string> setup = {std::string("(init (version ") + v.version + "))",
+                                      "(eye on)"};
+    if (v.ear) {
+        setup.push_back("(ear on)");
+    }
+    if (v.compression > 0) {
+        setup.push_back("(compression " + std::to_string(v.compression) + ")");
+    }
+    ASSERT_GT(sent.size(), setup.size());
+    ASSERT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + setup.size()), setup);
+
+    // the simulator received every command after the registration, in the same order
+    const std::vector<Logged> logged = loggedCommands(log);
+    ASSERT_EQ(logged.size(), sent.size() - 1);
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+        ASSERT_EQ(logged[i].text, sent[i + 1]) << "command " << i;
+    }
+
+    int resets = 0;
+    int launches = 0;
+    long first_reset_step = -1;
+    double bearing = 0.0;
+    for (std::size_t i = setup.size(); i < sent.size(); ++i) {
+        const long step = logged[i - 1].step;
+        if (sent[i] == "(recover)") {
+            ASSERT_LE(i + 5, sent.size()) << "a reset cut short at command " << i;
+            EXPECT_EQ(sent[i + 1], "(move (ball) 0 0 0 0 0)");
+            EXPECT_EQ(sent[i + 2], "(change_mode play_on)");
+            double x = 0.0;
+            double y = 0.0;
+            double body = 0.0;
+            ASSERT_EQ(std::sscanf(sent[i + 3].c_str(), "(move (player LeftTeam 1) %lf %lf %lf)", &x,
+                                  &y, &body),
+                      3)
+                << sent[i + 3];
+            EXPECT_NEAR(std::hypot(x, y), 20.0, 1e-3) << sent[i + 3];
+            bearing = std::atan2(y, x) * 180.0 / M_PI;
+            EXPECT_NEAR(normalized(body - (bearing - 180.0)), 0.0, 1e-3) << sent[i + 3];
+            EXPECT_EQ(sent[i + 4], "(say move player)");
+            if (first_reset_step < 0) {
+                first_reset_step = step;
+            }
+            ++resets;
+            i += 4;
+            continue;
+        }
+
+        double vx = 0.0;
+        double vy = 0.0;
+        ASSERT_EQ(std::sscanf(sent[i].c_str(), "(move (ball) 0 0 0 %lf %lf)", &vx, &vy), 2)
+            << "unexpected command " << sent[i];
+        ASSERT_GE(first_reset_step, 0) << "a launch without a reset: " << sent[i];
+        const double speed = std::hypot(vx, vy);
+        EXPECT_GE(speed, 2.0 - 1e-4) << sent[i];
+        EXPECT_LT(speed, 3.0 + 1e-4) << sent[i];
+        const double dir = std::atan2(vy, vx) * 180.0 / M_PI;
+        EXPECT_LE(std::fabs(normalized(dir - bearing)), 50.0 + 1e-3) << sent[i];
+        EXPECT_GE(step - first_reset_step, 4) << "launch " << launches << " at step " << step;
+        first_reset_step = -1;
+        ++launches;
+    }
+    EXPECT_GE(launches, 20);
+    EXPECT_EQ(set_lines, resets);
+    EXPECT_EQ(start_lines, launches);
+}
+
+} // namespace
+
+TEST(SimEndToEnd, DrillRunsEpisodeAfterEpisode)
+{
+    runDrill({"13", true, 0, 5000});
+}
+
+TEST(SimEndToEnd, DrillRunsWithCompression)
+{
+    // The trainer's first "(done)" goes out before it learns that compression is on, and the
+    // simulator drops it: the first cycle waits for the time-out.
+    runDrill({"13", false, 6, 1000});
+}
+
+TEST(SimEndToEnd, DrillRunsWithTheOlderMessageForms)
+{
+    const Variant variants[] = {
+        {"7", true, 0, 5000},
+        {"6", false, 0, 5000},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.version);
+        runDrill(v);
+    }
+}
+
+#endif

@@ -1,0 +1,900 @@
+// The stand-in simulator, run as a program and spoken to over loopback UDP.
+
+#include <brela/coach/global_visual_sensor.h>
+#include <brela/common/server_param.h>
+#include <brela/gz/gzcompressor.h>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef BRELA_SIM_SERVER
+
+TEST(SimServer, NotBuilt)
+{
+    GTEST_SKIP() << "sim_server is built with the tools (BRELA_BUILD_TOOLS)";
+}
+
+#else
+
+namespace {
+
+using Ms = std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+//! a child process: standard output on a pipe, standard error in a file; killed if still running
+class Child
+{
+private:
+    pid_t M_pid = -1;
+    int M_out = -1;
+    std::string M_err_path;
+    std::string M_pending;
+    int M_status = -1;
+
+public:
+    explicit Child(const std::vector<std::string>& args)
+    {
+        char path[] = "/tmp/sim_server_test_errXXXXXX";
+        const int err_fd = ::mkstemp(path);
+        M_err_path = path;
+        int pipe_fds[2];
+        if (err_fd < 0 || ::pipe(pipe_fds) != 0) {
+            return;
+        }
+        M_pid = ::fork();
+        if (M_pid == 0) {
+            ::dup2(pipe_fds[1], 1);
+            ::dup2(err_fd, 2);
+            ::close(pipe_fds[0]);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(BRELA_SIM_SERVER));
+            for (const std::string& a : args) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(BRELA_SIM_SERVER, argv.data());
+            ::_exit(127);
+        }
+        ::close(pipe_fds[1]);
+        ::close(err_fd);
+        M_out = pipe_fds[0];
+    }
+
+    ~Child()
+    {
+        if (M_pid > 0 && M_status < 0) {
+            ::kill(M_pid, SIGKILL);
+            ::waitpid(M_pid, nullptr, 0);
+        }
+        if (M_out >= 0) {
+            ::close(M_out);
+        }
+        ::unlink(M_err_path.c_str());
+    }
+
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return M_pid; }
+
+    //! the next line of standard output; empty after the time-out or at its end
+    std::string readLine(int timeout_ms)
+    {
+        const auto end = SteadyClock::now() + Ms(timeout_ms);
+        for (;;) {
+            const std::string::size_type nl = M_pending.find('\n');
+            if (nl != std::string::npos) {
+                const std::string line = M_pending.substr(0, nl);
+                M_pending.erase(0, nl + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<Ms>(end - SteadyClock::now()).count();
+            pollfd p = {M_out, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) {
+                return std::string();
+            }
+            char buf[4096];
+            const ssize_t n = ::read(M_out, buf, sizeof(buf));
+            if (n <= 0) {
+                return std::string();
+            }
+            M_pending.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+    //! the exit status, or -1 when it is still running after the time-out
+    int wait(int timeout_ms)
+    {
+        const auto end = SteadyClock::now() + Ms(timeout_ms);
+        while (M_status < 0 && SteadyClock::now() < end) {
+            int status = 0;
+            if (::waitpid(M_pid, &status, WNOHANG) == M_pid) {
+                M_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            std::this_thread::sleep_for(Ms(10));
+        }
+        return M_status;
+    }
+
+    std::vector<std::string> restOfOutput()
+    {
+        std::vector<std::string> lines;
+        for (std::string line = readLine(2000); !line.empty(); line = readLine(2000)) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::string errors() const
+    {
+        std::ifstream in(M_err_path);
+        std::ostringstream os;
+        os << in.rdbuf();
+        return os.str();
+    }
+};
+
+std::vector<std::string> onFreePort(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"--port", "0"});
+    return args;
+}
+
+//! the simulator on a free port
+class Sim
+{
+public:
+    Child child;
+    int port = 0;
+
+    explicit Sim(const std::vector<std::string>& args)
+        : child(onFreePort(args))
+    {
+        const std::string line = child.readLine(5000);
+        const std::string head = "sim_server: port ";
+        if (line.compare(0, head.size(), head) == 0) {
+            port = std::atoi(line.c_str() + head.size());
+        }
+    }
+};
+
+//! a trainer's socket: follows the reply port, compresses when asked to
+class Client
+{
+private:
+    int M_fd;
+    sockaddr_in M_peer;
+    std::unique_ptr<brela::GZCompressor> M_compressor;
+    std::unique_ptr<brela::GZDecompressor> M_decompressor;
+
+public:
+    std::string last_raw; //!< the bytes of the last datagram received
+
+    explicit Client(int port)
+        : M_fd(::socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        std::memset(&M_peer, 0, sizeof(M_peer));
+        M_peer.sin_family = AF_INET;
+        M_peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        M_peer.sin_port = htons(static_cast<std::uint16_t>(port));
+    }
+    ~Client() { ::close(M_fd); }
+
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    int peerPort() const { return ntohs(M_peer.sin_port); }
+
+    void compress(int level)
+    {
+        if (level > 0) {
+            M_compressor = std::make_unique<brela::GZCompressor>(level);
+            M_decompressor = std::make_unique<brela::GZDecompressor>();
+        }
+        else {
+            M_compressor.reset();
+            M_decompressor.reset();
+        }
+    }
+
+    void sendBytes(const std::string& bytes)
+    {
+        ::sendto(M_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&M_peer),
+                 sizeof(M_peer));
+    }
+
+    //! the text with its zero byte, compressed when compression is on
+    void send(const std::string& text)
+    {
+        const std::string plain = text + '\0';
+        if (!M_compressor) {
+            sendBytes(plain);
+            return;
+        }
+        std::string packed;
+        M_compressor->compress(plain.data(), static_cast<int>(plain.size()), packed);
+        sendBytes(packed);
+    }
+
+    //! the next message's text without its zero byte; false after the time-out
+    bool receive(std::string* text, int timeout_ms = 2000)
+    {
+        pollfd p = {M_fd, POLLIN, 0};
+        if (::poll(&p, 1, timeout_ms) <= 0) {
+            return false;
+        }
+        char buf[16384];
+        sockaddr_in from;
+        socklen_t len = sizeof(from);
+        const ssize_t n =
+            ::recvfrom(M_fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n <= 0) {
+            return false;
+        }
+        M_peer.sin_port = from.sin_port;
+        last_raw.assign(buf, static_cast<std::size_t>(n));
+        std::string bytes = last_raw;
+        if (M_decompressor) {
+            M_decompressor->decompress(buf, static_cast<int>(n), bytes);
+        }
+        *text = bytes.substr(0, bytes.find('\0'));
+        return true;
+    }
+
+    //! the next message that is neither a view nor "(think)"; empty after the time-out
+    std::string nextReply(int timeout_ms = 2000)
+    {
+        std::string text;
+        while (receive(&text, timeout_ms)) {
+            if (text.compare(0, 12, "(see_global ") != 0 && text != "(think)") {
+                return text;
+            }
+        }
+        return std::string();
+    }
+
+    //! the next view, answering "(think)" with "(done)" on the way
+    std::string nextView(int timeout_ms = 2000)
+    {
+        std::string text;
+        while (receive(&text, timeout_ms)) {
+            if (text == "(think)") {
+                send("(done)");
+            }
+            else if (text.compare(0, 12, "(see_global ") == 0) {
+                return text;
+            }
+        }
+        return std::string();
+    }
+
+    //! registers and returns "(init ok)" and the parameter messages that follow it
+    std::vector<std::string> registerAs(const std::string& version)
+    {
+        send("(init (version " + version + "))");
+        std::vector<std::string> messages;
+        std::string text;
+        while (messages.size() < 21 && receive(&text)) {
+            messages.push_back(text);
+        }
+        return messages;
+    }
+};
+
+bool startsWith(const std::string& text, const std::string& head)
+{
+    return text.compare(0, head.size(), head) == 0;
+}
+
+long cycleOf(const std::string& view)
+{
+    return std::atol(view.c_str() + 12);
+}
+
+std::string fixtureLine(const char* file, int number)
+{
+    std::ifstream in(std::string(BRELA_FIXTURE_DIR) + "/" + file);
+    std::string line;
+    for (int i = 0; i < number && std::getline(in, line); ++i) {
+    }
+    return line;
+}
+
+void replaceValue(std::string& msg, const std::string& name, const std::string& value)
+{
+    const std::string key = "(" + name + " ";
+    const std::string::size_type at = msg.find(key);
+    if (at != std::string::npos) {
+        const std::string::size_type start = at + key.size();
+        msg.replace(start, msg.find(')', start) - start, value);
+    }
+}
+
+brela::GlobalVisualSensor parseView(const std::string& view, double version, std::string* errors)
+{
+    brela::GlobalVisualSensor sensor;
+    testing::internal::CaptureStderr();
+    sensor.parse(view.c_str(), version, brela::GameTime(0, 0));
+    *errors = testing::internal::GetCapturedStderr();
+    return sensor;
+}
+
+} // namespace
+
+TEST(SimServerOptions, BadOptionsGiveOneLineAndStatusTwo)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"--bogus"}, "sim_server: unknown option '--bogus' (see --help)"},
+        {{"extra"}, "sim_server: unexpected argument 'extra' (see --help)"},
+        {{"--port", "70000"}, "sim_server: bad value '70000' for --port (see --help)"},
+        {{"--left-players=12"}, "sim_server: bad value '12' for --left-players (see --help)"},
+        {{"--step-ms", "0"}, "sim_server: bad value '0' for --step-ms (see --help)"},
+        {{"--max-seconds", "-1"}, "sim_server: bad value '-1' for --max-seconds (see --help)"},
+        {{"--left-team", "two words"},
+         "sim_server: bad value 'two words' for --left-team (see --help)"},
+        {{"--cycles"}, "sim_server: option --cycles needs a value (see --help)"},
+        {{"--synch=on"}, "sim_server: option --synch takes no value (see --help)"},
+        {{"--right-team", "LeftTeam"},
+         "sim_server: the two teams need different names (see --help)"},
+    };
+    for (const auto& c : cases) {
+        Child child(c.args);
+        EXPECT_EQ(child.wait(5000), 2) << c.line;
+        EXPECT_EQ(child.errors(), c.line + "\n");
+        EXPECT_TRUE(child.restOfOutput().empty()) << c.line;
+    }
+
+    Child help({"--help"});
+    EXPECT_EQ(help.wait(5000), 0);
+    const std::vector<std::string> lines = help.restOfOutput();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Usage: sim_server [options]");
+    EXPECT_EQ(help.errors(), "");
+}
+
+// What a registered trainer is sent matches what the real server sent in the captured sessions,
+// except for the ports and the random seed, which belong to the run.
+TEST(SimServerRegistration, ParameterMessagesTakeTheCapturedForms)
+{
+    const struct
+    {
+        const char* version;
+        const char* fixture;
+        const char* first_type; // line number of the captured "(player_type (id 0)...)"
+    } cases[] = {
+        {"13", "v13_match_start.log", "4"},
+        {"8", "v8_session.log", "4"},
+        {"7", "v7_session.log", "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        Sim sim({"--seed", "5"});
+        ASSERT_GT(sim.port, 0);
+        Client client(sim.port);
+        const std::vector<std::string> messages = client.registerAs(c.version);
+        ASSERT_EQ(messages.size(), 21u);
+        EXPECT_EQ(messages[0], "(init ok)");
+        EXPECT_NE(client.peerPort(), sim.port); // the reply came from a port of its own
+
+        std::string sparam = fixtureLine(c.fixture, 2);
+        replaceValue(sparam, "port", std::to_string(sim.port - 1));
+        replaceValue(sparam, "coach_port", std::to_string(sim.port));
+        replaceValue(sparam, "olcoach_port", std::to_string(sim.port + 1));
+        EXPECT_EQ(messages[1], sparam);
+
+        std::string pparam = fixtureLine(c.fixture, 3);
+        replaceValue(pparam, "random_seed", "5");
+        EXPECT_EQ(messages[2], pparam);
+
+        // the default type is the server's; the others are drawn for this run
+        EXPECT_EQ(messages[3], fixtureLine(c.fixture, std::atoi(c.first_type)));
+        const std::string head =
+            std::atof(c.version) >= 8.0 ? "(player_type (id 17)" : "(player_type 17 ";
+        EXPECT_EQ(messages[20].compare(0, head.size(), head), 0) << messages[20];
+    }
+}
+
+TEST(SimServerRegistration, LibraryReadsTheAnnouncedValues)
+{
+    Sim sim({"--synch", "--step-ms", "40"});
+    Client bad(sim.port);
+    bad.send("(init (version x))");
+    EXPECT_EQ(bad.nextReply(), "(error illegal_command_form)");
+
+    Client client(sim.port);
+    const std::vector<std::string> messages = client.registerAs("13");
+    ASSERT_EQ(messages.size(), 21u);
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(brela::ServerParam::instance().parse(messages[1].c_str(), 13.0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const brela::ServerParam& sp = brela::ServerParam::i();
+    EXPECT_TRUE(sp.synchMode());
+    EXPECT_EQ(sp.simulatorStep(), 40);
+    EXPECT_EQ(sp.trainerPort(), sim.port);
+    EXPECT_DOUBLE_EQ(sp.ballSpeedMax(), 3.0);
+
+    // one trainer at a time; other messages on the registration port are refused
+    Client second(sim.port);
+    second.send("(init (version 13))");
+    EXPECT_EQ(second.nextReply(), "(error trainer_already_connected)");
+    Client stray(sim.port);
+    stray.send("(look)");
+    EXPECT_EQ(stray.nextReply(), "(error only_init_allowed_on_init_port)");
+}
+
+TEST(SimServerCommands, RepliesTakeTheServersForms)
+{
+    Sim sim({});
+    Client client(sim.port);
+    ASSERT_EQ(client.registerAs("13").size(), 21u);
+
+    const struct
+    {
+        const char* command;
+        const char* reply;
+    } cases[] = {
+        {"(eye off)", "(ok eye off)"},
+        {"(ear off)", "(ok ear off)"},
+        {"(check_ball)", "(ok check_ball 0 in_field)"},
+        {"(team_names)", "(ok team_names (team l LeftTeam) (team r RightTeam))\n"},
+        {"(recover)", "(ok recover)\n"},
+        {"(move (ball) 10 -5)", "(ok move)"},
+        {"(move (ball) 0 0 0 1.5 -2)", "(ok move)"},
+        {"(move (player LeftTeam 3) -10 5.25)", "(ok move)"},
+        {"(move (player LeftTeam 3) -10 5.25 90)", "(ok move)"},
+        {"(move (player RightTeam 3) -10 5.25 90 0.5 0)", "(ok move)"},
+        {"(move (player LeftTeam 12) 0 0)", "(warning no_such_player)"},
+        {"(move (player Nobody 1) 0 0)", "(warning no_team_found)"},
+        {"(move (flag) 0 0)", "(error illegal_object_form)"},
+        {"(move (ball) 0)", "(error illegal_command_form)"},
+        {"(move (ball) 0 nan)", "(error illegal_command_form)"},
+        {"(change_player_type RightTeam 7 11)", "(ok change_player_type RightTeam 7 11)"},
+        {"(change_player_type LeftTeam 3 18)", "(error out_of_range_player_type)"},
+        {"(change_player_type Nobody 3 1)", "(warning no_team_found)"},
+        {"(change_mode free_kick_r)", "(ok change_mode)"},
+        {"(change_mode nonsense)", "(error illegal_mode)"},
+        {"(say move player)", "(ok say)"},
+        {"(say)", "(error illegal_command_form)"},
+        {"(eye maybe)", "(error illegal_command_form)"},
+        {"(foo)", "(error unknown_command)"},
+        {"no parenthesis", "(error illegal_command_form)"},
+    };
+    for (const auto& c : cases) {
+        client.send(c.command);
+        EXPECT_EQ(client.nextReply(), c.reply) << c.command;
+    }
+
+    // no zero byte at the end: warned about, then carried out
+    client.sendBytes("(check_ball)");
+    EXPECT_EQ(client.nextReply(), "(warning message_not_null_terminated)");
+    EXPECT_EQ(client.nextReply(), "(ok check_ball 0 in_field)");
+}
+
+TEST(SimServerCommands, EarHearsTheRefereeBeforeTheReply)
+{
+    Sim sim({});
+    Client client(sim.port);
+    ASSERT_EQ(client.registerAs("13").size(), 21u);
+    client.send("(ear on)");
+    EXPECT_EQ(client.nextReply(), "(ok ear on)");
+
+    const struct
+    {
+        const char* command;
+        std::vector<std::string> replies;
+    } cases[] = {
+        {"(start)", {"(hear referee 0 kick_off_l)", "(ok start)"}},
+        {"(say move player)", {"(hear 0 referee \"move player\")", "(ok say)"}},
+        {"(say \"quoted\")", {"(hear 0 referee \"quoted\")", "(ok say)"}},
+        {"(change_mode drop_ball)",
+         {"(hear referee 0 drop_ball)", "(hear referee 0 play_on)", "(ok change_mode)"}},
+    };
+    for (const auto& c : cases) {
+        client.send(c.command);
+        for (const std::string& expected : c.replies) {
+            EXPECT_EQ(client.nextReply(), expected) << c.command;
+        }
+    }
+}
+
+TEST(SimServerClock, StandsStillBeforeKickOffThenCountsEveryCycle)
+{
+    Sim sim({"--synch"});
+    Client client(sim.port);
+    ASSERT_EQ(client.registerAs("13").size(), 21u);
+    client.send("(eye on)");
+
+    for (int i = 0; i < 5; ++i) {
+        const std::string view = client.nextView();
+        ASSERT_FALSE(view.empty());
+        EXPECT_EQ(cycleOf(view), 0);
+    }
+    client.send("(change_mode play_on)");
+    long last = 0;
+    for (int i = 0; i < 5; ++i) {
+        const std::string view = client.nextView();
+        ASSERT_FALSE(view.empty());
+        EXPECT_EQ(cycleOf(view), last + 1);
+        last = cycleOf(view);
+    }
+}
+
+TEST(SimServerClock, SynchronousModeWaitsForDoneUntilItsTimeOut)
+{
+    Sim sim({"--synch", "--synch-timeout-ms", "400"});
+    Client client(sim.port);
+    ASSERT_EQ(client.registerAs("13").size(), 21u);
+    std::string text;
+    ASSERT_TRUE(client.receive(&text));
+    EXPECT_EQ(text, "(think)");
+    client.send("(eye on)");
+    EXPECT_EQ(client.nextReply(), "(ok eye on)");
+
+    // without "(done)" nothing comes before the time-out, then the next cycle
+    auto start = SteadyClock::now();
+    EXPECT_FALSE(client.receive(&text, 200));
+    ASSERT_TRUE(client.receive(&text, 2000));
+    EXPECT_EQ(text.compare(0, 14, "(see_global 0 "), 0) << text;
+    EXPECT_GE(SteadyClock::now() - start, Ms(350));
+    ASSERT_TRUE(client.receive(&text));
+    EXPECT_EQ(text, "(think)");
+
+    // "(done)" moves on at once
+    start = SteadyClock::now();
+    client.send("(done)");
+    ASSERT_TRUE(client.receive(&text, 2000));
+    EXPECT_EQ(text.compare(0, 12, "(see_global "), 0) << text;
+    EXPECT_LT(SteadyClock::now() - start, Ms(300));
+}
+
+TEST(SimServerClock, WithoutSynchronousModeCyclesFollowTheStepLength)
+{
+    Sim sim({"--step-ms", "20"});
+    Client client(sim.port);
+    ASSERT_EQ(client.registerAs("13").size(), 21u);
+    client.send("(eye on)");
+    client.send("(change_mode play_on)");
+
+    const auto start = SteadyClock::now();
+    long first = -1;
+    long last = -1;
+    while (SteadyClock::now() - start < Ms(600)) {
+        const std::string view = client.nextView();
+        ASSERT_FALSE(view.empty());
+        if (first < 0) {
+            first = cycleOf(view);
+        }
+        else if (cycleOf(view) > 0) {
+            EXPECT_EQ(cycleOf(view), last + 1);
+        }
+        last = cycleOf(view);
+    }
+    EXPECT_GE(last - first, 10);
+    EXPECT_LE(last - first, 40);
+}
+
+TEST(SimServerCompression, ExchangeIsCompressedBothWaysOnceConfirmed)
+{
+    Sim sim({});
+    Client client(sim.port);
+    ASSERT_EQ(client.registerAs("13").size(), 21u);
+
+    client.send("(compression 6)");
+    EXPECT_EQ(client.nextReply(), "(ok compression 6)");
+    EXPECT_EQ(client.last_raw, std::string("(ok compression 6)") + '\0'); // still plain
+    client.compress(6);
+
+    client.send("(check_ball)");
+    EXPECT_EQ(client.nextReply(), "(ok check_ball 0 in_field)");
+    ASSERT_GE(client.last_raw.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(client.last_raw[0]), 0x78); // a zlib header
+
+    // a plain command is dropped
+    client.compress(0);
+    client.send("(check_ball)");
+    std::string text;
+    EXPECT_FALSE(client.receive(&text, 300));
+
+    client.compress(6);
+    client.send("(compression 0)");
+    EXPECT_EQ(client.nextReply(), "(ok compression 0)");
+    client.compress(0);
+    client.send("(team_names)");
+    EXPECT_EQ(client.nextReply(), "(ok team_names (team l LeftTeam) (team r RightTeam))\n");
+}
+
+TEST(SimServerViews, TheLibrarysSensorReadsBothForms)
+{
+    const struct
+    {
+        const char* version;
+        std::vector<std::string> args;
+        std::size_t players;
+    } cases[] = {
+        {"13", {"--synch"}, 22},
+        {"6", {"--synch", "--left-team", "Ab", "--right-players", "4"}, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        Sim sim(c.args);
+        Client client(sim.port);
+        ASSERT_EQ(client.registerAs(c.version).size(), 21u);
+        client.send("(eye on)");
+        client.send("(move (ball) 1.5 -2.25)");
+        const std::string view = client.nextView();
+        ASSERT_FALSE(view.empty());
+
+        std::string errors;
+        const double version = std::atof(c.version);
+        const brela::GlobalVisualSensor sensor = parseView(view, version, &errors);
+        EXPECT_EQ(errors, "");
+        ASSERT_EQ(sensor.players().size(), c.players);
+        EXPECT_EQ(sensor.teamNameLeft(), c.args.size() > 2 ? "Ab" : "LeftTeam");
+        EXPECT_EQ(sensor.teamNameRight(), "RightTeam");
+        EXPECT_EQ(sensor.ball().pos().x, 1.5);
+        EXPECT_EQ(sensor.ball().pos().y, -2.25);
+        const brela::GlobalPlayerObject& first = sensor.players().front();
+        EXPECT_EQ(first.side(), brela::LEFT);
+        EXPECT_EQ(first.unum(), 1);
+        EXPECT_TRUE(first.goalie());
+        EXPECT_EQ(sensor.players()[11].side(), brela::RIGHT);
+        EXPECT_EQ(sensor.players()[11].unum(), 1);
+        EXPECT_FALSE(sensor.players()[12].goalie());
+    }
+}
+
+TEST(SimServerPhysics, BallMovesByItsVelocityDecaysAndIsCapped)
+{
+    Sim sim({"--synch"});
+    Client client(sim.port);
+    ASSERT_EQ(client.registerAs("13").size(), 21u);
+    client.send("(eye on)");
+    std::string errors;
+
+    client.send("(move (ball) 0 30 0 1 2)"); // far from every player
+    brela::GlobalVisualSensor s = parseView(client.nextView(), 13.0, &errors);
+    EXPECT_NEAR(s.ball().pos().x, 1.0, 1e-9);
+    EXPECT_NEAR(s.ball().pos().y, 32.0, 1e-9);
+    EXPECT_NEAR(s.ball().vel().x, 0.94, 1e-9);
+    EXPECT_NEAR(s.ball().vel().y, 1.88, 1e-9);
+    s = parseView(client.nextView(), 13.0, &errors);
+    EXPECT_NEAR(s.ball().pos().x, 1.94, 1e-9);
+    EXPECT_NEAR(s.ball().vel().x, 0.94 * 0.94, 1e-6);
+
+    client.send("(move (ball) 0 -30 0 10 0)");
+    s = parseView(client.nextView(), 13.0, &errors);
+    EXPECT_NEAR(s.ball().pos().x, 3.0, 1e-9); // ball_speed_max
+    EXPECT_NEAR(s.ball().vel().x, 3.0 * 0.94, 1e-9);
+    EXPECT_EQ(errors, "");
+}
+
+TEST(SimServerPhysics, PlayersReachTheBallBeforeKickOffAndKickItAwayAfter)
+{
+    Sim sim({"--synch", "--seed", "11"});
+    Client client(sim.port);
+    ASSERT_EQ(client.registerAs("13").size(), 21u);
+    client.send("(eye on)");
+    std::string errors;
+
+    // before kick-off the runners stop the ball on the centre spot
+    bool reached = false;
+    for (int i = 0; i < 40 && !reached; ++i) {
+        const std::string view = client.nextView();
+        ASSERT_EQ(cycleOf(view), 0);
+        const brela::GlobalVisualSensor s = parseView(view, 13.0, &errors);
+        EXPECT_EQ(s.ball().pos().x, 0.0);
+        EXPECT_EQ(s.ball().pos().y, 0.0);
+        for (const brela::GlobalPlayerObject& p : s.players()) {
+            reached = reached || p.pos().dist(s.ball().pos()) < 1.085;
+        }
+    }
+    ASSERT_TRUE(reached);
+
+    // in play the player at the ball kicks it away at once
+    client.send("(change_mode play_on)");
+    const brela::GlobalVisualSensor s = parseView(client.nextView(), 13.0, &errors);
+    int kickers = 0;
+    for (const brela::GlobalPlayerObject& p : s.players()) {
+        kickers += p.kicked() ? 1 : 0;
+    }
+    EXPECT_EQ(kickers, 1);
+    EXPECT_GE(s.ball().pos().r(), 2.25 - 1e-9);
+    EXPECT_EQ(errors, "");
+}
+
+TEST(SimServerReferee, GoalStopsTheClockUntilTheKickOff)
+{
+    Sim sim({"--synch"});
+    Client client(sim.port);
+    ASSERT_EQ(client.registerAs("13").size(), 21u);
+    client.send("(eye on)");
+    client.send("(ear on)");
+    client.send("(change_mode play_on)");
+    client.send("(move (ball) 45 5 0 3 0)"); // into the right goal, out of every player's reach
+
+    std::vector<std::string> hears;
+    std::vector<long> cycles_after_goal;
+    std::string text;
+    while (hears.size() < 3 && client.receive(&text)) {
+        if (text == "(think)") {
+            client.send("(done)");
+        }
+        else if (startsWith(text, "(hear ")) {
+            hears.push_back(text);
+            if (hears.size() == 2) {
+                client.send("(check_ball)");
+            }
+        }
+        else if (startsWith(text, "(ok check_ball ")) {
+            EXPECT_EQ(text, "(ok check_ball 3 goal_r)");
+        }
+        else if (startsWith(text, "(see_global ") && hears.size() == 2) {
+            cycles_after_goal.push_back(cycleOf(text));
+        }
+    }
+    ASSERT_EQ(hears.size(), 3u);
+    EXPECT_EQ(hears[0], "(hear referee 0 play_on)");
+    EXPECT_EQ(hears[1], "(hear referee 3 goal_l_1)");
+    EXPECT_EQ(hears[2], "(hear referee 3 kick_off_r)");
+    EXPECT_EQ(cycles_after_goal,
+              std::vector<long>(50, 3)); // the goal's view, then 49 stopped steps
+
+    std::string errors;
+    const brela::GlobalVisualSensor s = parseView(client.nextView(), 13.0, &errors);
+    EXPECT_EQ(s.ball().pos().x, 0.0);
+    EXPECT_EQ(s.ball().pos().y, 0.0);
+}
+
+TEST(SimServerReferee, BallOutOfTheFieldGivesASetPlay)
+{
+    const struct
+    {
+        const char* move;
+        const char* call;
+    } cases[] = {
+        {"(move (ball) 0 30 0 0 3)", "kick_in_l"},
+        {"(move (ball) -1 -30 0 0 -3)", "kick_in_r"},
+        {"(move (ball) 45 20 0 3 0)", "goal_kick_r"},
+        {"(move (ball) -45 -20 0 -3 0)", "goal_kick_l"},
+    };
+    Sim sim({"--synch"});
+    Client client(sim.port);
+    ASSERT_EQ(client.registerAs("13").size(), 21u);
+    client.send("(ear on)");
+    for (const auto& c : cases) {
+        client.send("(change_mode play_on)");
+        client.send(c.move);
+        std::string call;
+        std::string text;
+        for (int i = 0; i < 20 && call.empty() && client.receive(&text); ++i) {
+            if (text == "(think)") {
+                client.send("(done)");
+            }
+            else if (startsWith(text, "(hear referee ") &&
+                     text.find("play_on") == std::string::npos) {
+                call = text.substr(text.rfind(' ') + 1);
+            }
+        }
+        EXPECT_EQ(call, std::string(c.call) + ")") << c.move;
+    }
+}
+
+TEST(SimServerRun, SameSeedInSynchronousModeGivesTheSameMessages)
+{
+    const auto run = [](const std::string& seed) {
+        Sim sim({"--synch", "--seed", seed});
+        Client client(sim.port);
+        std::vector<std::string> all = client.registerAs("13");
+        if (all.size() > 1) {
+            all.erase(all.begin() + 1); // the server parameters name the ports of the run
+        }
+        client.send("(eye on)");
+        client.send("(ear on)");
+        client.send("(change_mode play_on)");
+        std::string text;
+        for (int i = 0; i < 400 && client.receive(&text); ++i) {
+            if (text == "(think)") {
+                client.send("(done)");
+            }
+            all.push_back(text);
+        }
+        return all;
+    };
+    const std::vector<std::string> first = run("42");
+    ASSERT_EQ(first.size(), 420u);
+    const std::vector<std::string> again = run("42");
+    ASSERT_EQ(again.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        ASSERT_EQ(again[i], first[i]) << "message " << i;
+    }
+    EXPECT_TRUE(run("43") != first);
+}
+
+TEST(SimServerRun, StopsByItself)
+{
+    char log_path[] = "/tmp/sim_server_test_logXXXXXX";
+    ::close(::mkstemp(log_path));
+
+    {
+        Sim sim({"--synch", "--cycles", "5", "--log", log_path});
+        Client client(sim.port);
+        ASSERT_EQ(client.registerAs("13").size(), 21u);
+        client.send("(ear on)");
+        client.send("(change_mode play_on)");
+        std::string last;
+        for (std::string text; client.receive(&text, 1000);) {
+            if (text == "(think)") {
+                client.send("(done)");
+            }
+            last = text;
+        }
+        EXPECT_EQ(last, "(hear referee 5 time_over)");
+        EXPECT_EQ(sim.child.wait(5000), 0);
+        EXPECT_EQ(sim.child.readLine(1000),
+                  "sim_server: stopped (time_over) after 5 steps at cycle 5");
+        EXPECT_EQ(sim.child.errors(), "");
+
+        std::ifstream in(log_path);
+        std::vector<std::string> log;
+        for (std::string line; std::getline(in, line);) {
+            log.push_back(line);
+        }
+        ASSERT_GE(log.size(), 5u);
+        EXPECT_EQ(log[0], "step 0 cycle 0 registered version 13");
+        EXPECT_EQ(log[1], "step 0 cycle 0 command (ear on)");
+        EXPECT_EQ(log[2], "step 0 cycle 0 command (change_mode play_on)");
+        EXPECT_EQ(log[3], "step 0 cycle 0 mode play_on");
+        EXPECT_EQ(log[log.size() - 2], "step 5 cycle 5 mode time_over");
+        EXPECT_EQ(log.back(), "step 5 cycle 5 end time_over");
+    }
+    ::unlink(log_path);
+
+    {
+        Sim sim({"--idle-exit-seconds", "0.3"});
+        Client client(sim.port);
+        ASSERT_EQ(client.registerAs("13").size(), 21u);
+        EXPECT_EQ(sim.child.wait(5000), 0);
+        const std::string line = sim.child.readLine(1000);
+        EXPECT_EQ(line.compare(0, 37, "sim_server: stopped (idle trainer) af"), 0) << line;
+    }
+    {
+        Sim sim({"--max-seconds", "0.3"});
+        EXPECT_EQ(sim.child.wait(5000), 0);
+        EXPECT_EQ(sim.child.readLine(1000),
+                  "sim_server: stopped (max-seconds) after 0 steps at cycle 0");
+    }
+    {
+        Sim sim({});
+        ASSERT_GT(sim.port, 0);
+        ::kill(sim.child.pid(), SIGTERM);
+        EXPECT_EQ(sim.child.wait(5000), 0);
+        EXPECT_EQ(sim.child.readLine(1000),
+                  "sim_server: stopped (signal) after 0 steps at cycle 0");
+    }
+}
+
+#endif

@@ -1,0 +1,857 @@
+#include <brela/trainer/trainer_agent.h>
+
+#include <brela/common/basic_client.h>
+#include <brela/common/player_param.h>
+#include <brela/common/player_type.h>
+#include <brela/common/server_param.h>
+#include <brela/geom/angle_deg.h>
+#include <brela/geom/vector_2d.h>
+#include <brela/util/version.h>
+
+#include "loopback_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace brela;
+
+namespace {
+
+// Undoes the escapes of the captured-message files.
+std::string unescape(const std::string& line)
+{
+    std::string text;
+    for (std::string::size_type i = 0; i < line.size(); ++i) {
+        if (line[i] != '\\' || i + 1 == line.size()) {
+            text += line[i];
+            continue;
+        }
+        const char c = line[++i];
+        if (c == 'n') {
+            text += '\n';
+        }
+        else if (c == 'r') {
+            text += '\r';
+        }
+        else if (c == '0') {
+            text += '\0';
+        }
+        else if (c == 'x' && i + 2 < line.size()) {
+            text += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> loadFixture(const std::string& name)
+{
+    std::ifstream in(std::string(BRELA_FIXTURE_DIR) + "/" + name);
+    std::vector<std::string> messages;
+    std::string line;
+    while (std::getline(in, line)) {
+        messages.push_back(unescape(line));
+    }
+    return messages;
+}
+
+typedef std::vector<std::string> Lines;
+
+Lines splitLines(const std::string& text)
+{
+    Lines lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Redirects std::cout and std::cerr for its lifetime.
+class StreamCapture
+{
+private:
+    std::ostringstream M_out;
+    std::ostringstream M_err;
+    std::streambuf* M_old_out;
+    std::streambuf* M_old_err;
+
+public:
+    StreamCapture()
+        : M_old_out(std::cout.rdbuf(M_out.rdbuf()))
+        , M_old_err(std::cerr.rdbuf(M_err.rdbuf()))
+    {}
+
+    ~StreamCapture()
+    {
+        std::cout.rdbuf(M_old_out);
+        std::cerr.rdbuf(M_old_err);
+    }
+
+    std::string outText() const { return M_out.str(); }
+    Lines out() const { return splitLines(M_out.str()); }
+    Lines err() const { return splitLines(M_err.str()); }
+
+    // Lines of the trainer itself, leaving out reports of the components it feeds.
+    Lines trainerErr() const
+    {
+        Lines lines;
+        for (const std::string& line : err()) {
+            if (line.compare(0, 8, "trainer:") == 0) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+};
+
+// Records each decision step and may send commands from it.
+class TestTrainer : public TrainerAgent
+{
+public:
+    std::vector<GameTime> action_times;
+    std::function<void(TestTrainer&)> on_action;
+
+    using TrainerAgent::parse;
+    using TrainerAgent::sendInitCommand;
+
+protected:
+    void actionImpl() override
+    {
+        action_times.push_back(currentTime());
+        if (on_action) {
+            on_action(*this);
+        }
+    }
+};
+
+bool initAgent(TestTrainer& agent, BasicClient& client, const Lines& args)
+{
+    std::vector<const char*> argv(1, "sample_trainer");
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    StreamCapture banner;
+    return agent.init(&client, static_cast<int>(argv.size()), argv.data());
+}
+
+std::string seeGlobal(long cycle, double ball_x = 0.0)
+{
+    std::ostringstream os;
+    os << "(see_global " << cycle << " ((g r) 52.5 0) ((g l) -52.5 0) ((b) " << ball_x
+       << " 0 0 0) ((p \"L\" 1 goalie) -49 0 0 0 0 0) ((p \"R\" 1 goalie) 49 0 0 0 180 0))";
+    return os.str();
+}
+
+// Plain outgoing datagrams carry the text and a zero byte.
+std::string datagram(const std::string& text)
+{
+    return text + '\0';
+}
+
+const char* const RESET_SERVER_PARAM =
+    "(server_param (synch_mode 0)(simulator_step 100)(slow_down_factor 1))";
+
+class TrainerAgentTest : public testing::Test
+{
+protected:
+    LoopbackPeer M_peer;
+    BasicClient M_client;
+    TestTrainer M_agent;
+
+    // The parameter sets are process-wide: every test starts and ends asynchronous at 100 ms.
+    void SetUp() override { ServerParam::instance().parse(RESET_SERVER_PARAM, 13.0); }
+    void TearDown() override { ServerParam::instance().parse(RESET_SERVER_PARAM, 13.0); }
+
+    // Binds the agent to a client whose server is the peer.
+    void connect(const Lines& args = Lines())
+    {
+        ASSERT_TRUE(initAgent(M_agent, M_client, args));
+        ASSERT_TRUE(M_client.connectTo("127.0.0.1", M_peer.port(), 100));
+    }
+
+    std::string receive()
+    {
+        std::string data;
+        return M_peer.receive(&data) ? data : std::string("<nothing>");
+    }
+
+    bool peerIsQuiet() { return !readableWithin(M_peer.fd(), 100); }
+
+    void parseQuietly(const std::string& msg)
+    {
+        StreamCapture quiet;
+        M_agent.parse(msg.c_str());
+    }
+};
+
+TEST(TrainerAgentInitTest, AcceptsVersionsFromOneBelowFourteen)
+{
+    struct Case
+    {
+        const char* version;
+        bool accepted;
+        Lines err;
+    };
+    const Case cases[] = {
+        {"14", false, {"Unsupported client version: 14"}},
+        {"0.5", false, {"Unsupported client version: 0.5"}},
+        {"nan", false, {"Unsupported client version: nan"}},
+        {"1", true, {}},
+        {"13.5", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        TestTrainer agent;
+        BasicClient client;
+        client.setServerAlive(true);
+        const char* argv[] = {"sample_trainer", "-v", c.version};
+        StreamCapture cap;
+        EXPECT_EQ(c.accepted, agent.init(&client, 3, argv));
+        EXPECT_EQ(c.err, cap.err());
+        // A refused start-up ends the loop before it begins.
+        EXPECT_EQ(c.accepted, client.isServerAlive());
+    }
+}
+
+TEST(TrainerAgentInitTest, HelpPrintsBannerAndBothGroupsAndFails)
+{
+    TestTrainer agent;
+    BasicClient client;
+    const char* argv[] = {"sample_trainer", "--help"};
+    StreamCapture cap;
+    EXPECT_FALSE(agent.init(&client, 2, argv));
+
+    const std::string text = cap.outText();
+    const std::string banner = copyright();
+    int banners = 0;
+    for (std::string::size_type pos = text.find(banner); pos != std::string::npos;
+         pos = text.find(banner, pos + banner.size()))
+    {
+        ++banners;
+    }
+    std::vector<std::string> groups;
+    for (const std::string& line : cap.out()) {
+        if (line == " System options:" || line == " Trainer options:") {
+            groups.push_back(line);
+        }
+    }
+    // Once from the agent base, once more before the option lists.
+    EXPECT_EQ(2, banners);
+    EXPECT_EQ(Lines({" System options:", " Trainer options:"}), groups);
+    EXPECT_TRUE(cap.err().empty());
+}
+
+TEST(TrainerAgentInitTest, CommandLineOverridesConfigurationFile)
+{
+    char path[] = "/tmp/trainer_agent_testXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_NE(-1, fd);
+    close(fd);
+    {
+        std::ofstream conf(path);
+        conf << "# trainer settings\nport : 6011\ncompression=3\nuse_eye false\n";
+    }
+
+    TestTrainer agent;
+    BasicClient client;
+    EXPECT_TRUE(initAgent(agent, client, {"--trainer-config", path, "--port", "6021"}));
+    std::remove(path);
+
+    EXPECT_EQ(6021, agent.config().port());
+    EXPECT_EQ(3, agent.config().compression());
+    EXPECT_FALSE(agent.config().useEye());
+}
+
+TEST_F(TrainerAgentTest, RegistersAndFollowsTheServersReplyPort)
+{
+    ASSERT_TRUE(initAgent(M_agent, M_client,
+                          {"--host", "127.0.0.1", "--port", std::to_string(M_peer.port()),
+                           "--use_ear", "on", "--compression", "3"}));
+    StreamCapture cap;
+    ASSERT_TRUE(M_agent.handleStart());
+
+    std::string data;
+    sockaddr_in trainer_addr;
+    ASSERT_TRUE(M_peer.receive(&data, &trainer_addr));
+    EXPECT_EQ(datagram("(init (version 13))"), data);
+
+    // The server answers from another port; every later command must go there.
+    LoopbackPeer server;
+    ASSERT_TRUE(server.sendTo(datagram("(init ok)"), trainer_addr));
+    for (int i = 0; i < 100 && !readableWithin(server.fd(), 20); ++i) {
+        M_agent.handleMessage();
+    }
+    for (const char* text : {"(eye on)", "(ear on)", "(compression 3)"}) {
+        ASSERT_TRUE(server.receive(&data));
+        EXPECT_EQ(datagram(text), data);
+    }
+    EXPECT_TRUE(peerIsQuiet());
+    EXPECT_EQ(100, M_client.intervalMSec());
+
+    // Compression starts only with the server's confirmation.
+    EXPECT_EQ(0, M_client.compressionLevel());
+    ASSERT_TRUE(server.sendTo(datagram("(ok compression 3)"), trainer_addr));
+    for (int i = 0; i < 100 && M_client.compressionLevel() != 3; ++i) {
+        readableWithin(server.fd(), 20);
+        M_agent.handleMessage();
+    }
+    EXPECT_EQ(3, M_client.compressionLevel());
+
+    EXPECT_EQ(Lines({"OK send command [(init (version 13))]", "OK send command [(eye on)]",
+                     "OK send command [(ear on)]", "OK send command [(compression 3)]"}),
+              cap.out());
+    EXPECT_EQ(Lines({"trainer: send init", "trainer: [0, 0] set compression level 3"}), cap.err());
+}
+
+TEST_F(TrainerAgentTest, StartFailsWithoutClientOrHostAndWhenServerIsNotAlive)
+{
+    {
+        TestTrainer unbound;
+        StreamCapture cap;
+        EXPECT_FALSE(unbound.handleStart());
+        unbound.handleMessage();
+        unbound.handleTimeout(1, 100);
+        EXPECT_FALSE(unbound.doLook());
+        // Safe before any client is bound: only the final line.
+        unbound.finalize();
+        EXPECT_EQ(Lines({"TrainerAgent::handleMessage(). Client is not registered.",
+                         "TrainerAgent::handleTimeout(). Client is not registered.",
+                         "trainer: finished."}),
+                  cap.err());
+        EXPECT_EQ(Lines({"failed to send command [(look)]"}), cap.out());
+    }
+
+    ASSERT_TRUE(
+        initAgent(M_agent, M_client, {"--host", "", "--port", std::to_string(M_peer.port())}));
+    M_client.setServerAlive(true);
+    {
+        StreamCapture cap;
+        EXPECT_FALSE(M_agent.handleStart());
+        EXPECT_EQ(Lines({"trainer: ***ERROR*** server host name is empty"}), cap.err());
+        EXPECT_FALSE(M_client.isServerAlive());
+    }
+    {
+        StreamCapture cap;
+        M_agent.sendInitCommand();
+        EXPECT_EQ(Lines({"trainer: server is not alive"}), cap.err());
+        EXPECT_TRUE(cap.out().empty());
+    }
+    EXPECT_TRUE(peerIsQuiet());
+}
+
+TEST_F(TrainerAgentTest, ExitEndsTheLoopAndToleratesASecondCall)
+{
+    connect();
+    StreamCapture cap;
+    M_agent.handleExit();
+    EXPECT_FALSE(M_client.isServerAlive());
+    M_agent.handleExit();
+    EXPECT_EQ(Lines({"trainer: finished.", "trainer: finished."}), cap.err());
+    EXPECT_TRUE(cap.out().empty());
+}
+
+TEST_F(TrainerAgentTest, DeclaresTheServerDeadAfterTheConfiguredSilence)
+{
+    connect();
+    StreamCapture cap;
+    M_agent.handleTimeout(50, 5000);
+    EXPECT_TRUE(M_client.isServerAlive());
+    M_agent.handleTimeout(51, 5100);
+    EXPECT_FALSE(M_client.isServerAlive());
+
+    // A wait too long to count in milliseconds as an int must not wrap around.
+    TestTrainer patient;
+    BasicClient client;
+    ASSERT_TRUE(initAgent(patient, client, {"--server_wait_seconds", "3000000"}));
+    client.setServerAlive(true);
+    patient.handleTimeout(1, INT_MAX);
+    EXPECT_TRUE(client.isServerAlive());
+
+    EXPECT_TRUE(cap.out().empty());
+    EXPECT_TRUE(cap.err().empty());
+}
+
+TEST_F(TrainerAgentTest, CommandOperationsSendTheirWireTexts)
+{
+    connect();
+    struct Case
+    {
+        const char* text;
+        std::function<bool(TestTrainer&)> call;
+    };
+    const Case cases[] = {
+        {"(check_ball)", [](TestTrainer& t) { return t.doCheckBall(); }},
+        {"(look)", [](TestTrainer& t) { return t.doLook(); }},
+        {"(team_names)", [](TestTrainer& t) { return t.doTeamNames(); }},
+        {"(eye off)", [](TestTrainer& t) { return t.doEye(false); }},
+        {"(ear on)", [](TestTrainer& t) { return t.doEar(true); }},
+        {"(start)", [](TestTrainer& t) { return t.doKickOff(); }},
+        {"(move (ball) 1 -2)",
+         [](TestTrainer& t) { return t.doMoveBall(Vector2D(1, -2), Vector2D::INVALIDATED); }},
+        {"(move (ball) 0 0 0 1.5 -2)",
+         [](TestTrainer& t) { return t.doMoveBall(Vector2D(0, 0), Vector2D(1.5, -2)); }},
+        {"(move (player abc 3) -10 5.25)",
+         [](TestTrainer& t) { return t.doMovePlayer("abc", 3, Vector2D(-10, 5.25)); }},
+        {"(move (player abc 3) -10 5.25 90)",
+         [](TestTrainer& t) {
+             return t.doMovePlayer("abc", 3, Vector2D(-10, 5.25), AngleDeg(90));
+         }},
+        {"(recover)", [](TestTrainer& t) { return t.doRecover(); }},
+        {"(change_mode free_kick_r)",
+         [](TestTrainer& t) { return t.doChangeMode(PM_FreeKick_Right); }},
+        {"(change_player_type abc 2 -1)",
+         [](TestTrainer& t) { return t.doChangePlayerType("abc", 2, -1); }},
+        {"(say move player)", [](TestTrainer& t) { return t.doSay("move player"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        StreamCapture cap;
+        EXPECT_TRUE(c.call(M_agent));
+        EXPECT_EQ(datagram(c.text), receive());
+        EXPECT_EQ(Lines({std::string("OK send command [") + c.text + "]"}), cap.out());
+    }
+
+    // A command that renders nothing is neither sent nor logged by the agent.
+    StreamCapture cap;
+    EXPECT_FALSE(M_agent.doMovePlayer("abc", 12, Vector2D(0, 0)));
+    EXPECT_TRUE(cap.out().empty());
+    EXPECT_EQ(Lines({"TranierMovePlayerCommand: illegal uniform number"}), cap.err());
+    EXPECT_TRUE(peerIsQuiet());
+}
+
+TEST_F(TrainerAgentTest, SynchronousModeActsOncePerThinkAndAnswersDone)
+{
+    connect();
+    M_agent.on_action = [](TestTrainer& t) { t.doCheckBall(); };
+
+    // Batches as the server sends them: everything up to and including a "(think)".
+    std::vector<Lines> batches(1);
+    for (const std::string& msg : loadFixture("v13_synch_start.log")) {
+        batches.back().push_back(msg);
+        if (msg == "(think)") {
+            batches.emplace_back();
+        }
+    }
+    ASSERT_EQ(18u, batches.size());
+
+    StreamCapture cap;
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (const std::string& msg : batches[i]) {
+            M_agent.parse(msg.c_str());
+        }
+        M_agent.handleMessage();
+        if (i == 0) {
+            EXPECT_EQ(datagram("(eye on)"), receive());
+        }
+        if (batches[i].empty() || batches[i].back() != "(think)") {
+            continue;
+        }
+        // The scenario's command goes out before the done of the same think.
+        EXPECT_EQ(datagram("(check_ball)"), receive());
+        EXPECT_EQ(datagram("(done)"), receive());
+    }
+    // The last batch brought a visual message but no think: nothing happens.
+    EXPECT_TRUE(peerIsQuiet());
+
+    std::vector<GameTime> expected;
+    for (long s = 1; s <= 9; ++s) {
+        expected.push_back(GameTime(0, s));
+    }
+    for (long c = 1; c <= 8; ++c) {
+        expected.push_back(GameTime(c, 0));
+    }
+    EXPECT_EQ(expected, M_agent.action_times);
+
+    // A think for the new time acts; a second think within the same time only answers.
+    M_agent.parse("(think)");
+    M_agent.handleMessage();
+    EXPECT_EQ(datagram("(check_ball)"), receive());
+    EXPECT_EQ(datagram("(done)"), receive());
+    M_agent.parse("(think)");
+    M_agent.handleMessage();
+    EXPECT_EQ(datagram("(done)"), receive());
+    EXPECT_TRUE(peerIsQuiet());
+    EXPECT_EQ(expected.size() + 1, M_agent.action_times.size());
+
+    for (const std::string& line : cap.out()) {
+        EXPECT_EQ(std::string::npos, line.find("(done)")) << line;
+    }
+}
+
+TEST_F(TrainerAgentTest, AsynchronousModeActsOnceTheVisualOfTheTimeArrived)
+{
+    connect();
+    M_agent.on_action = [](TestTrainer& t) { t.doCheckBall(); };
+    StreamCapture cap;
+
+    M_agent.parse("(hear referee 0 play_on)");
+    M_agent.handleMessage(); // no visual message yet
+    M_agent.parse(seeGlobal(1).c_str());
+    M_agent.handleMessage();
+    EXPECT_EQ(datagram("(check_ball)"), receive());
+    M_agent.handleMessage(); // same time again
+
+    // Audio moves the clock on, but the scenario waits for that time's visual message.
+    M_agent.parse("(hear 2 (p \"L\" 10) \"hi\")");
+    M_agent.handleMessage();
+    EXPECT_EQ(GameTime(2, 0), M_agent.currentTime());
+    M_agent.parse(seeGlobal(2).c_str());
+    M_agent.handleMessage();
+    EXPECT_EQ(datagram("(check_ball)"), receive());
+
+    // No think, so no done.
+    EXPECT_TRUE(peerIsQuiet());
+    EXPECT_EQ(std::vector<GameTime>({GameTime(1, 0), GameTime(2, 0)}), M_agent.action_times);
+}
+
+TEST_F(TrainerAgentTest, ClockCountsStoppedCyclesByVisualMessagesOnly)
+{
+    struct Step
+    {
+        std::string msg;
+        GameTime time;
+        double sensor_ball_x;
+        double world_ball_x;
+        Lines err;
+    };
+    const std::string jump =
+        "trainer: server cycle stopped mode: previous server time is incorrect?? [0, 2] -> 2";
+    const Step steps[] = {
+        // Before kick-off the server's clock stands still from the start.
+        {seeGlobal(0, 1), GameTime(0, 1), 1, 1, {}},
+        {seeGlobal(0, 2), GameTime(0, 2), 2, 2, {}},
+        {"(hear 0 (p \"L\" 10) \"hi\")", GameTime(0, 2), 2, 2, {}},
+        {"(hear referee 0 move player)", GameTime(0, 2), 2, 2, {}},
+        {seeGlobal(2, 3), GameTime(2, 0), 3, 3, {jump}},
+        // Running clock: a repeated cycle is the same time, and the world keeps the first.
+        {"(hear referee 2 play_on)", GameTime(2, 0), 3, 3, {}},
+        {seeGlobal(3, 4), GameTime(3, 0), 4, 4, {}},
+        {seeGlobal(3, 9), GameTime(3, 0), 9, 4, {}},
+        {seeGlobal(4, 5), GameTime(4, 0), 5, 5, {}},
+        // The server may announce a mode before that cycle's visual message: the world
+        // must still take the visual message.
+        {"(hear referee 5 kick_in_l)", GameTime(5, 0), 5, 5, {}},
+        {seeGlobal(5, 6), GameTime(5, 0), 6, 6, {}},
+        {seeGlobal(7, 7), GameTime(7, 0), 7, 7, {}},
+        // A foul stops the clock again.
+        {"(hear referee 7 foul_charge_l)", GameTime(7, 0), 7, 7, {}},
+        {seeGlobal(7, 8), GameTime(7, 1), 8, 8, {}},
+        {seeGlobal(8, 9), GameTime(8, 0), 9, 9, {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.msg);
+        StreamCapture cap;
+        M_agent.parse(s.msg.c_str());
+        EXPECT_EQ(s.time, M_agent.currentTime());
+        EXPECT_EQ(s.sensor_ball_x, M_agent.visualSensor().ball().pos().x);
+        EXPECT_EQ(s.world_ball_x, M_agent.world().ball().pos().x);
+        EXPECT_EQ(s.err, cap.trainerErr());
+    }
+}
+
+TEST_F(TrainerAgentTest, RefereeAnnouncementsSetTheModeAndTheWorld)
+{
+    struct Case
+    {
+        const char* msg;
+        GameMode::Type type;
+        SideID side;
+    };
+    const Case cases[] = {
+        {"(hear referee 13 play_on)", GameMode::PlayOn, NEUTRAL},
+        {"(hear 7 referee kick_off_r)", GameMode::KickOff_, RIGHT},
+        {"(hear referee 0 goal_l_2)", GameMode::AfterGoal_, LEFT},
+        {"(hear referee 114 yellow_card_l_4)", GameMode::BeforeKickOff, NEUTRAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg);
+        TestTrainer agent;
+        StreamCapture cap;
+        agent.parse(c.msg);
+        EXPECT_EQ(c.type, agent.gameMode().type());
+        EXPECT_EQ(c.side, agent.gameMode().side());
+        EXPECT_EQ(c.type, agent.world().gameMode().type());
+    }
+
+    // A repeated mode still reaches the world model.
+    parseQuietly("(hear referee 10 play_on)");
+    parseQuietly("(hear referee 12 play_on)");
+    EXPECT_EQ(12, M_agent.world().lastPlayOnStart());
+    EXPECT_EQ(GameTime(12, 0), M_agent.world().time());
+}
+
+TEST_F(TrainerAgentTest, TimeOverEndsTheLoopWithoutReachingTheWorld)
+{
+    connect();
+    parseQuietly("(hear referee 100 play_on)");
+    ASSERT_TRUE(M_client.isServerAlive());
+    parseQuietly("(hear referee 6000 time_over)");
+    EXPECT_FALSE(M_client.isServerAlive());
+    EXPECT_EQ(GameMode::TimeOver, M_agent.gameMode().type());
+    EXPECT_EQ(GameMode::PlayOn, M_agent.world().gameMode().type());
+}
+
+TEST_F(TrainerAgentTest, UnreadableTimeSenderOrModeIsReportedAndIgnored)
+{
+    struct Case
+    {
+        const char* msg;
+        Lines err;
+    };
+    const Case cases[] = {
+        {"(see_global x)", {"trainer: time parse error msg=[(see_global x)]"}},
+        {"(hear x)", {"trainer: time parse error msg=[(hear x)]"}},
+        {"(hear 5", {"trainer: [5, 0] *** ERROR *** failed to parse hear sender. [(hear 5"}},
+        {"(hear referee 5)", {"trainer: [5, 0] playmode scan error. (hear referee 5)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg);
+        TestTrainer agent;
+        {
+            StreamCapture quiet;
+            agent.parse("(hear referee 4 play_on)");
+        }
+        StreamCapture cap;
+        agent.parse(c.msg);
+        EXPECT_EQ(c.err, cap.err());
+        EXPECT_TRUE(cap.out().empty());
+        EXPECT_EQ(GameMode::PlayOn, agent.gameMode().type());
+    }
+}
+
+TEST(TrainerAgentDispatchTest, RepliesAndOtherMessagesAreLogged)
+{
+    struct Case
+    {
+        const char* msg;
+        Lines out;
+        Lines err;
+        bool alive_after;
+        int compression_after;
+    };
+    const Case cases[] = {
+        {"(score 10 1 0)", {}, {"trainer: [0, 0] recv score (score 10 1 0)"}, true, 0},
+        {"(foo)", {}, {"trainer:[0, 0] received unsupported Message : [(foo)]"}, true, 0},
+        {"(error unknown_command)", {}, {"trainer: [0, 0] recv (error unknown_command)"}, true, 0},
+        {"(warning no_such_player)",
+         {},
+         {"trainer: [0, 0] recv (warning no_such_player)"},
+         true,
+         0},
+        {"(ok look 0 ((g r) 52.5 0))", {"trainer: [0, 0] recv (ok look ..."}, {}, true, 0},
+        {"(ok check_ball 0 in_field)", {"trainer: [0, 0] recv (ok check_ball ..."}, {}, true, 0},
+        {"(ok eye on)", {"trainer: [0, 0] recv (ok eye on)"}, {}, true, 0},
+        {"(ok ear off)", {"trainer: [0, 0] recv (ok ear off)"}, {}, true, 0},
+        {"(ok recover)\n", {"trainer: [0, 0] recv (ok recover)", ""}, {}, true, 0},
+        {"(ok compression 3)", {}, {"trainer: [0, 0] set compression level 3"}, true, 3},
+        {"(ok compression off)", {}, {}, true, 0},
+        {"(init error)",
+         {},
+         {"trainer: Failed to init trainer.. init reply message=[(init error)]"},
+         false,
+         0},
+        {"(reconnect 3)",
+         {},
+         {"trainer: Failed to init trainer.. init reply message=[(reconnect 3)]"},
+         false,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg);
+        TestTrainer agent;
+        BasicClient client;
+        ASSERT_TRUE(initAgent(agent, client, {}));
+        client.setServerAlive(true);
+        StreamCapture cap;
+        agent.parse(c.msg);
+        EXPECT_EQ(c.out, cap.out());
+        EXPECT_EQ(c.err, cap.err());
+        EXPECT_EQ(c.alive_after, client.isServerAlive());
+        EXPECT_EQ(c.compression_after, client.compressionLevel());
+    }
+}
+
+TEST(TrainerAgentWorldTest, TeamNamesReplyFillsTheNamesItCarries)
+{
+    struct Case
+    {
+        const char* msg;
+        const char* left;
+        const char* right;
+    };
+    const Case cases[] = {
+        {"(ok team_names (team l LeftTeam) (team r RightTeam))\n", "LeftTeam", "RightTeam"},
+        {"(ok team_names (team l OnlyLeft))", "OnlyLeft", ""},
+        {"(ok team_names )", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg);
+        TestTrainer agent;
+        StreamCapture cap;
+        agent.parse(c.msg);
+        EXPECT_EQ(c.left, agent.world().teamNameLeft());
+        EXPECT_EQ(c.right, agent.world().teamNameRight());
+        EXPECT_EQ("trainer: [0, 0] recv " + splitLines(c.msg).front(), cap.out().front());
+    }
+}
+
+TEST(TrainerAgentWorldTest, ConfirmedTypeChangesReachTheWorldModel)
+{
+    TestTrainer agent;
+    BasicClient client;
+    ASSERT_TRUE(initAgent(agent, client, {}));
+    StreamCapture cap;
+    for (const std::string& msg : loadFixture("v13_replies.log")) {
+        agent.parse(msg.c_str());
+    }
+    // The first team named takes the left side, the second the right.
+    EXPECT_EQ("LeftTeam", agent.world().teamNameLeft());
+    EXPECT_EQ("RightTeam", agent.world().teamNameRight());
+    const GlobalWorldModel& world = agent.world();
+    EXPECT_EQ(2, world.heteroID(LEFT, 1));
+    EXPECT_EQ(5, world.heteroID(LEFT, 3));
+    EXPECT_EQ(5, world.heteroID(LEFT, 4));
+    EXPECT_EQ(0, world.heteroID(RIGHT, 2));
+    EXPECT_EQ(11, world.heteroID(RIGHT, 7));
+    const Lines out = cap.out();
+    EXPECT_NE(out.end(), std::find(out.begin(), out.end(),
+                                   "trainer: [0, 0] recv (ok change_player_type RightTeam 7 11)"));
+    for (const std::string& line : cap.err()) {
+        EXPECT_EQ(std::string::npos, line.find("parse error")) << line;
+        EXPECT_EQ(std::string::npos, line.find("received unsupported")) << line;
+    }
+}
+
+TEST(TrainerAgentWorldTest, UnusableTypeChangesChangeNothing)
+{
+    struct Case
+    {
+        const char* msg;
+        Lines err;
+    };
+    const Case cases[] = {
+        {"(change_player_type LeftTeam 3 5)",
+         {"trainer: [0, 0] ***ERROR*** parse error. (change_player_type LeftTeam 3 5)"}},
+        {"(ok change_player_type LeftTeam -1 5)",
+         {"trainer: [0, 0] ***ERROR*** parse error. (ok change_player_type LeftTeam -1 5)"}},
+        {"(ok change_player_type LeftTeam 3)",
+         {"trainer: [0, 0] ***ERROR*** parse error. (ok change_player_type LeftTeam 3)"}},
+        // Both sides are named: a third team is ignored without a report.
+        {"(ok change_player_type Third 3 5)", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg);
+        TestTrainer agent;
+        {
+            StreamCapture quiet;
+            agent.parse("(ok team_names (team l LeftTeam) (team r RightTeam))");
+        }
+        StreamCapture cap;
+        agent.parse(c.msg);
+        EXPECT_EQ(c.err, cap.err());
+        EXPECT_EQ(0, agent.world().heteroID(LEFT, 3));
+        EXPECT_EQ(0, agent.world().heteroID(RIGHT, 3));
+    }
+}
+
+TEST_F(TrainerAgentTest, ServerParametersSetTheWaitInterval)
+{
+    connect();
+    struct Case
+    {
+        const char* msg;
+        long interval;
+    };
+    const Case cases[] = {
+        {"(server_param (slow_down_factor 2))", 200},
+        // In synchronous mode the server paces the trainer itself.
+        {"(server_param (synch_mode 1)(slow_down_factor 3))", 200},
+        // Both factors are the server's: their product must not wrap.
+        {"(server_param (synch_mode 0)(simulator_step 2000000000)(slow_down_factor 2))",
+         4000000000L},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg);
+        StreamCapture cap;
+        M_agent.parse(c.msg);
+        EXPECT_EQ(c.interval, M_client.intervalMSec());
+        EXPECT_TRUE(cap.trainerErr().empty());
+    }
+}
+
+TEST_F(TrainerAgentTest, ParameterMessagesReachTheProcessWideSets)
+{
+    StreamCapture cap;
+    const int saved_types = PlayerParam::i().playerTypes();
+    M_agent.parse("(player_param (player_types 20))");
+    EXPECT_EQ(20, PlayerParam::i().playerTypes());
+    const std::string restore = "(player_param (player_types " + std::to_string(saved_types) + "))";
+    M_agent.parse(restore.c_str());
+    EXPECT_EQ(saved_types, PlayerParam::i().playerTypes());
+
+    for (const std::string& msg : loadFixture("v13_match_start.log")) {
+        if (msg.compare(0, 13, "(player_type ") == 0) {
+            M_agent.parse(msg.c_str());
+        }
+    }
+    const PlayerTypeSet::PlayerTypeMap& types = PlayerTypeSet::i().playerTypeMap();
+    ASSERT_EQ(1u, types.count(17));
+    EXPECT_NEAR(0.788093, PlayerTypeSet::i().get(1)->kickableMargin(), 1e-9);
+}
+
+TEST_F(TrainerAgentTest, ReplaysACapturedMatchStart)
+{
+    ASSERT_TRUE(initAgent(M_agent, M_client, {}));
+    std::map<long, long> stopped_steps;
+    StreamCapture cap;
+    for (const std::string& msg : loadFixture("v13_match_start.log")) {
+        M_agent.parse(msg.c_str());
+        long& steps = stopped_steps[M_agent.currentTime().cycle()];
+        steps = std::max(steps, M_agent.currentTime().stopped());
+    }
+
+    // The clock stood still before kick-off (10 visual messages) and after the foul at 114.
+    for (const auto& entry : stopped_steps) {
+        SCOPED_TRACE(entry.first);
+        const long expected = entry.first == 0 ? 10 : entry.first == 114 ? 30 : 0;
+        EXPECT_EQ(expected, entry.second);
+    }
+    EXPECT_EQ(GameTime(272, 0), M_agent.currentTime());
+    EXPECT_EQ(GameTime(272, 0), M_agent.world().time());
+    EXPECT_EQ(GameMode::PlayOn, M_agent.gameMode().type());
+    EXPECT_EQ("LeftTeam", M_agent.world().teamNameLeft());
+    EXPECT_EQ("RightTeam", M_agent.world().teamNameRight());
+    EXPECT_EQ(22u, M_agent.world().players().size());
+    EXPECT_EQ(11u, M_agent.world().playersLeft().size());
+
+    // Only the server's errors and warnings are reported: no parse failure, and no visual
+    // message lost to the world model (mode changes arrive before their cycle's view here).
+    for (const std::string& line : cap.err()) {
+        EXPECT_EQ(std::string::npos, line.find("missed cycles")) << line;
+    }
+    for (const std::string& line : cap.trainerErr()) {
+        const bool server_report = line.compare(0, 10, "trainer: [") == 0 &&
+                                   (line.find("] recv (error ") != std::string::npos ||
+                                    line.find("] recv (warning ") != std::string::npos);
+        EXPECT_TRUE(server_report) << line;
+    }
+}
+
+} // namespace

@@ -1,0 +1,677 @@
+// The sample_trainer program end to end: a child process against a scripted server on
+// loopback UDP, with the program's standard output and standard error read back from files.
+
+#include "e2e/fixture_lines.h"
+#include "e2e/scripted_server.h"
+#include "e2e/trainer_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+using e2e::Datagram;
+using e2e::ScriptedServer;
+using e2e::TrainerProcess;
+
+namespace {
+
+const int EXIT_WAIT_MSEC = 5000;
+const std::string BANNER_65(65, '*');
+
+// The messages of a real session: registration reply, parameters, visual messages.
+struct Captured
+{
+    std::vector<std::string> match;
+    std::vector<std::string> synch;
+
+    Captured()
+        : match(e2e::readFixtureLines("v13_match_start.log"))
+        , synch(e2e::readFixtureLines("v13_synch_start.log"))
+    {}
+
+    const std::string& initOk() const { return match.at(0); }
+    const std::string& asynchServerParam() const { return match.at(1); }
+    const std::string& synchServerParam() const { return synch.at(1); }
+
+    // The first captured visual message of that cycle.
+    std::string seeGlobal(long cycle) const
+    {
+        const std::string head = "(see_global " + std::to_string(cycle) + " ";
+        for (const std::string& m : match) {
+            if (m.compare(0, head.size(), head) == 0) {
+                return m;
+            }
+        }
+        return std::string();
+    }
+};
+
+const Captured& captured()
+{
+    static const Captured s_captured;
+    return s_captured;
+}
+
+// A small visual message: the ball, and two players of the left team and one of the right
+// unless the field is empty. With a kicker, player 10 stands 0.3 m from the ball.
+std::string seeGlobal(long cycle, bool kicker, bool empty_field = false)
+{
+    std::string msg =
+        "(see_global " + std::to_string(cycle) + " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 5 5 0 0)";
+    if (!empty_field) {
+        msg += " ((p \"LeftTeam\" 1 goalie) -49 0 0 0 0 0)";
+        msg += kicker ? " ((p \"LeftTeam\" 10) 5.3 5 0 0 0 0)"
+                      : " ((p \"LeftTeam\" 10) -5 -5 0 0 0 0)";
+        msg += " ((p \"RightTeam\" 11) 20 -5 0 0 180 0)";
+    }
+    return msg + ")";
+}
+
+std::vector<std::string> baseArgs(const ScriptedServer& server)
+{
+    return {"--host", "127.0.0.1", "--port", std::to_string(server.port()), "--server_wait_seconds",
+            "1"};
+}
+
+std::vector<std::string> withArgs(std::vector<std::string> args,
+                                  const std::vector<std::string>& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+long countOf(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::count(lines.begin(), lines.end(), line);
+}
+
+// Index of the first line equal to line at or after from; -1 when there is none.
+long indexOf(const std::vector<std::string>& lines, const std::string& line, long from = 0)
+{
+    for (std::size_t i = static_cast<std::size_t>(from); i < lines.size(); ++i) {
+        if (lines[i] == line) {
+            return static_cast<long>(i);
+        }
+    }
+    return -1;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Waits until the child has written that whole line to standard error.
+bool waitForErrLine(const TrainerProcess& proc, const std::string& line, int timeout_msec = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_msec);
+    while (std::chrono::steady_clock::now() < end) {
+        if (indexOf(proc.errLines(), line) >= 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Registration: the trainer's "(init" reaches the port it was given; the real reply follows.
+void registerTrainer(ScriptedServer& server)
+{
+    ASSERT_TRUE(server.waitFor("(init ")) << "no registration arrived";
+    ASSERT_TRUE(server.send(captured().initOk()));
+}
+
+void endByTimeOver(ScriptedServer& server, TrainerProcess& proc, long cycle = 0)
+{
+    ASSERT_TRUE(server.send("(hear referee " + std::to_string(cycle) + " time_over)"));
+    ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC)) << "the trainer did not end at time_over";
+    EXPECT_EQ(0, proc.exitStatus());
+}
+
+// In synchronous mode: sends the messages of one cycle and the think, then returns every
+// command up to and including the "(done)".
+std::vector<std::string> thinkStep(ScriptedServer& server, const std::vector<std::string>& msgs)
+{
+    for (const std::string& m : msgs) {
+        server.send(m);
+    }
+    server.send("(think)");
+    std::vector<std::string> sent;
+    Datagram d;
+    while (server.receive(&d, 3000)) {
+        sent.push_back(d.text);
+        if (d.text == "(done)") {
+            break;
+        }
+    }
+    return sent;
+}
+
+double normalizeDeg(double deg)
+{
+    while (deg > 180.0) {
+        deg -= 360.0;
+    }
+    while (deg < -180.0) {
+        deg += 360.0;
+    }
+    return deg;
+}
+
+double bearingDeg(double x, double y)
+{
+    return std::atan2(y, x) * 180.0 / M_PI;
+}
+
+struct PlayerMove
+{
+    double x, y, body;
+};
+
+// The drill's placement of player 1; checks the wire form on the way.
+PlayerMove parsePlayerMove(const std::string& text)
+{
+    PlayerMove m = {0.0, 0.0, 0.0};
+    char team[32] = {0};
+    int unum = 0;
+    int consumed = 0;
+    const int n = std::sscanf(text.c_str(), "(move (player %31s %d) %lf %lf %lf)%n", team, &unum,
+                              &m.x, &m.y, &m.body, &consumed);
+    EXPECT_EQ(5, n) << text;
+    EXPECT_EQ(static_cast<int>(text.size()), consumed) << text;
+    EXPECT_STREQ("VESPER_base", team);
+    EXPECT_EQ(1, unum);
+    return m;
+}
+
+// The reset: five commands in this order, player 1 of the configured team 20 m from the
+// centre facing it. Returns where the player was put.
+PlayerMove expectReset(const std::vector<std::string>& sent)
+{
+    PlayerMove m = {0.0, 0.0, 0.0};
+    EXPECT_EQ(6u, sent.size());
+    if (sent.size() < 5) {
+        return m;
+    }
+    EXPECT_EQ("(recover)", sent[0]);
+    EXPECT_EQ("(move (ball) 0 0 0 0 0)", sent[1]);
+    EXPECT_EQ("(change_mode play_on)", sent[2]);
+    m = parsePlayerMove(sent[3]);
+    EXPECT_NEAR(20.0, std::hypot(m.x, m.y), 1e-3);
+    EXPECT_NEAR(0.0, normalizeDeg(m.body - (bearingDeg(m.x, m.y) - 180.0)), 1e-3);
+    EXPECT_EQ("(say move player)", sent[4]);
+    return m;
+}
+
+// The launch: the ball from the centre, speed in [2, 3) (the captured maximum is 3), heading
+// within 50 degrees of the bearing of the player's spot.
+void expectLaunch(const std::string& text, const PlayerMove& spot)
+{
+    double vx = 0.0, vy = 0.0;
+    int consumed = 0;
+    ASSERT_EQ(2, std::sscanf(text.c_str(), "(move (ball) 0 0 0 %lf %lf)%n", &vx, &vy, &consumed))
+        << text;
+    EXPECT_EQ(static_cast<int>(text.size()), consumed) << text;
+    const double speed = std::hypot(vx, vy);
+    EXPECT_GE(speed, 2.0 - 1e-4);
+    EXPECT_LT(speed, 3.0 + 1e-4);
+    EXPECT_LE(std::fabs(normalizeDeg(bearingDeg(vx, vy) - bearingDeg(spot.x, spot.y))),
+              50.0 + 1e-3);
+}
+
+} // namespace
+
+TEST(TrainerE2E, NormalStartPrintsTheTypicalLinesAndFollowsTheReplyPort)
+{
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
+    ASSERT_TRUE(proc.started());
+
+    Datagram init;
+    ASSERT_TRUE(server.waitFor("(init ", 5000, &init));
+    EXPECT_TRUE(init.at_init_port);
+    EXPECT_EQ(std::string("(init (version 13))\0", 20), init.raw);
+    ASSERT_TRUE(server.send(captured().initOk()));
+
+    Datagram eye;
+    ASSERT_TRUE(server.waitFor("(eye on)", 5000, &eye));
+    ASSERT_TRUE(server.send("(ok eye on)"));
+    endByTimeOver(server, proc);
+
+    // After the first reply every datagram goes to the port the replies come from.
+    for (const Datagram& d : server.received()) {
+        if (d.text != init.text) {
+            EXPECT_FALSE(d.at_init_port) << d.text;
+        }
+    }
+    EXPECT_FALSE(eye.at_init_port);
+
+    const std::vector<std::string> out = proc.outLines();
+    const long banner = indexOf(out, BANNER_65);
+    const long init_line = indexOf(out, "OK send command [(init (version 13))]");
+    const long eye_line = indexOf(out, "OK send command [(eye on)]");
+    const long ok_line = indexOf(out, "trainer: [0, 0] recv (ok eye on)");
+    EXPECT_EQ(4, countOf(out, BANNER_65)) << proc.out();
+    EXPECT_EQ(2, countOf(out, " brela project"));
+    EXPECT_EQ(1, countOf(out, " This program is modified by the brela developers."));
+    EXPECT_EQ(1, countOf(out, " This program is based on the brela base library."));
+    EXPECT_GE(banner, 0);
+    EXPECT_LT(banner, init_line);
+    EXPECT_LT(init_line, eye_line);
+    EXPECT_LT(eye_line, ok_line);
+
+    EXPECT_EQ((std::vector<std::string>{"trainer: send init", "trainer: finished."}),
+              proc.errLines());
+}
+
+TEST(TrainerE2E, RefusedRegistrationEndsTheProgram)
+{
+    for (const std::string reply : {"(init error)", "(reconnect l before_kick_off)"}) {
+        SCOPED_TRACE(reply);
+        ScriptedServer server;
+        // A long wait for a silent server, so only the refusal can end the program in time.
+        TrainerProcess proc(BRELA_SAMPLE_TRAINER,
+                            {"--host", "127.0.0.1", "--port", std::to_string(server.port())});
+        ASSERT_TRUE(server.waitFor("(init "));
+        ASSERT_TRUE(server.send(reply));
+        ASSERT_TRUE(proc.wait(3000));
+        EXPECT_EQ(0, proc.exitStatus());
+        EXPECT_EQ((std::vector<std::string>{
+                      "trainer: send init",
+                      "trainer: Failed to init trainer.. init reply message=[" + reply + "]",
+                      "trainer: finished."}),
+                  proc.errLines());
+        // Nothing follows a refused registration.
+        EXPECT_EQ(1u, server.received().size());
+    }
+}
+
+TEST(TrainerE2E, RequestsAfterRegistrationFollowTheOptions)
+{
+    struct Case
+    {
+        std::vector<std::string> options;
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        {{}, {"(eye on)"}},
+        {{"--use_eye", "false", "--use_ear", "true"}, {"(ear on)"}},
+        {{"--use_ear", "on"}, {"(eye on)", "(ear on)"}},
+        {{"--compression", "1"}, {"(eye on)", "(compression 1)"}},
+        {{"--compression", "9", "--use_eye", "off"}, {"(compression 9)"}},
+        {{"--compression", "0"}, {"(eye on)"}},
+        {{"--compression", "10"}, {"(eye on)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        ScriptedServer server;
+        TrainerProcess proc(BRELA_SAMPLE_TRAINER, withArgs(baseArgs(server), c.options));
+        registerTrainer(server);
+        ASSERT_TRUE(server.waitFor(c.requests.back()));
+        endByTimeOver(server, proc);
+
+        std::vector<std::string> texts;
+        for (const Datagram& d : server.received()) {
+            texts.push_back(d.text);
+        }
+        for (const std::string& late : server.collect(50)) {
+            texts.push_back(late);
+        }
+        std::vector<std::string> expected = {"(init (version 13))"};
+        expected.insert(expected.end(), c.requests.begin(), c.requests.end());
+        EXPECT_EQ(expected, texts);
+    }
+}
+
+TEST(TrainerE2E, CompressionHandshakeThenZlibBothWays)
+{
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER, withArgs(baseArgs(server), {"--compression", "6"}));
+    registerTrainer(server);
+    Datagram request;
+    ASSERT_TRUE(server.waitFor("(compression 6)", 5000, &request));
+    EXPECT_EQ(std::string("(compression 6)\0", 16), request.raw);
+
+    // The confirmation is the last plain message; the captured compressed datagrams follow.
+    ASSERT_TRUE(server.send("(ok compression 6)"));
+    ASSERT_TRUE(waitForErrLine(proc, "trainer: [0, 0] set compression level 6"));
+    server.setCompression(6);
+    const std::size_t first_compressed = server.received().size();
+    for (const char* name : {"dgram_01.z", "dgram_02.z", "dgram_03.z", "dgram_04.z"}) {
+        ASSERT_TRUE(server.sendRaw(e2e::readFixtureFile(std::string("compressed/") + name)));
+    }
+    ASSERT_TRUE(server.send("(warning probe)"));
+    ASSERT_TRUE(waitForErrLine(proc, "trainer: [3, 0] recv (warning probe)")) << proc.err();
+
+    // A player at the ball makes the drill answer, compressed.
+    ASSERT_TRUE(server.send(seeGlobal(4, true)));
+    ASSERT_TRUE(server.waitFor("(say move player)"));
+    endByTimeOver(server, proc, 4);
+
+    std::vector<std::string> texts;
+    for (std::size_t i = first_compressed; i < server.received().size(); ++i) {
+        const Datagram& d = server.received()[i];
+        EXPECT_TRUE(d.inflated) << "plain datagram after the handshake: " << d.raw;
+        EXPECT_TRUE(d.zero_terminated) << d.text;
+        texts.push_back(d.text);
+    }
+    ASSERT_EQ(5u, texts.size());
+    EXPECT_EQ("(recover)", texts[0]);
+    EXPECT_EQ("(say move player)", texts[4]);
+    EXPECT_EQ(1, countOf(proc.outLines(), "trainer: [0, 0] recv (ok look ..."));
+}
+
+TEST(TrainerE2E, StoppedCyclesCountFromGlobalVisualMessages)
+{
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(eye on)"));
+
+    // Each step: what the server sends, then the time the trainer must print for a probe.
+    struct Step
+    {
+        std::vector<std::string> msgs;
+        std::string time;
+    };
+    const std::string see0 = captured().seeGlobal(0);
+    const std::string see1 = captured().seeGlobal(1);
+    const std::string see3 = captured().seeGlobal(3);
+    const std::vector<Step> steps = {
+        // Before kick-off the clock stands still: every visual message is one more stopped step.
+        {{see0, see0, see0}, "[0, 3]"},
+        // Audio never counts, and the echo of the trainer's own say is no play mode.
+        {{"(hear 0 referee \"move player\")", "(hear referee 0 kick_off_l)"}, "[0, 3]"},
+        // The clock runs: a repeated cycle changes nothing.
+        {{see1, see1}, "[1, 0]"},
+        // A goal stops it again.
+        {{"(hear referee 1 goal_l_1)", see1, see1}, "[1, 2]"},
+        // A jump while stopped is reported and taken over.
+        {{see3}, "[3, 0]"},
+    };
+    int probe = 0;
+    for (const Step& step : steps) {
+        for (const std::string& m : step.msgs) {
+            ASSERT_TRUE(server.send(m));
+        }
+        const std::string name = "(warning probe_" + std::to_string(++probe) + ")";
+        ASSERT_TRUE(server.send(name));
+        EXPECT_TRUE(waitForErrLine(proc, "trainer: " + step.time + " recv " + name)) << proc.err();
+    }
+    EXPECT_EQ(1, countOf(proc.errLines(),
+                         "trainer: server cycle stopped mode: previous server time is incorrect?? "
+                         "[1, 2] -> 3"));
+    endByTimeOver(server, proc, 3);
+}
+
+TEST(TrainerE2E, SynchronousModeActsAndAnswersOnlyOnThink)
+{
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(eye on)"));
+    ASSERT_TRUE(server.send(captured().synchServerParam()));
+
+    // Without a think nothing is sent, even with a player at the ball.
+    ASSERT_TRUE(server.send(seeGlobal(1, true)));
+    EXPECT_EQ(std::vector<std::string>(), server.collect(300));
+
+    // The think: the drill's commands, then one done.
+    const std::vector<std::string> first = thinkStep(server, {});
+    expectReset(first);
+    EXPECT_EQ("(done)", first.back());
+    EXPECT_EQ(1, countOf(first, "(done)"));
+
+    // A second think in the same game time: done only, though the player is still at the ball.
+    EXPECT_EQ(std::vector<std::string>{"(done)"}, thinkStep(server, {}));
+
+    // A new cycle without think: nothing.
+    ASSERT_TRUE(server.send(seeGlobal(2, false)));
+    EXPECT_EQ(std::vector<std::string>(), server.collect(300));
+    EXPECT_EQ(std::vector<std::string>{"(done)"}, thinkStep(server, {}));
+
+    endByTimeOver(server, proc, 2);
+    // "(done)" is sent but not logged.
+    for (const std::string& line : proc.outLines()) {
+        EXPECT_EQ(std::string::npos, line.find("(done)")) << line;
+    }
+}
+
+TEST(TrainerE2E, DrillResetsWhenAPlayerReachesTheBallThenLaunchesOnTheFourthCall)
+{
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(eye on)"));
+    ASSERT_TRUE(server.send(captured().synchServerParam()));
+    ASSERT_TRUE(server.send(captured().match.at(2))); // player parameters
+    ASSERT_TRUE(server.send("(hear referee 0 kick_off_l)"));
+
+    // The captured match: nobody reaches the ball before cycle 13.
+    for (long cycle = 1; cycle <= 12; ++cycle) {
+        EXPECT_EQ(std::vector<std::string>{"(done)"},
+                  thinkStep(server, {captured().seeGlobal(cycle)}))
+            << "cycle " << cycle;
+    }
+    const PlayerMove spot = expectReset(thinkStep(server, {captured().seeGlobal(13)}));
+
+    // The real server's answers, the recover reply with its newline and the say echo.
+    for (long cycle = 14; cycle <= 16; ++cycle) {
+        std::vector<std::string> msgs = {captured().seeGlobal(cycle)};
+        if (cycle == 14) {
+            msgs = {"(ok recover)\n",
+                    "(ok move)",
+                    "(ok change_mode)",
+                    "(ok move)",
+                    "(ok say)",
+                    "(hear 13 referee \"move player\")",
+                    captured().seeGlobal(cycle)};
+        }
+        EXPECT_EQ(std::vector<std::string>{"(done)"}, thinkStep(server, msgs)) << "cycle " << cycle;
+    }
+    const std::vector<std::string> launch = thinkStep(server, {captured().seeGlobal(17)});
+    ASSERT_EQ(2u, launch.size());
+    expectLaunch(launch[0], spot);
+    EXPECT_EQ(std::vector<std::string>{"(done)"}, thinkStep(server, {captured().seeGlobal(18)}));
+    endByTimeOver(server, proc, 18);
+
+    const std::vector<std::string> out = proc.outLines();
+    const long set_line = indexOf(out, "trainer: actionImpl set ball center");
+    EXPECT_GE(set_line, 0);
+    EXPECT_LT(set_line, indexOf(out, "trainer: actionImpl start ball", set_line));
+    // The reply's own newline follows the logged text.
+    const long recover_line = indexOf(out, "trainer: [13, 0] recv (ok recover)");
+    ASSERT_GE(recover_line, 0) << proc.out();
+    EXPECT_EQ("", out.at(static_cast<std::size_t>(recover_line) + 1));
+}
+
+TEST(TrainerE2E, DrillWaitsForLeftPlayersAndRestartsWhenAPlayerReachesTheBall)
+{
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(eye on)"));
+    ASSERT_TRUE(server.send(captured().synchServerParam()));
+    ASSERT_TRUE(server.send("(hear referee 0 play_on)"));
+
+    expectReset(thinkStep(server, {seeGlobal(1, true)}));
+    EXPECT_EQ(std::vector<std::string>{"(done)"}, thinkStep(server, {seeGlobal(2, false)}));
+    // An empty field holds the launch back however long the wait has been.
+    for (long cycle = 3; cycle <= 6; ++cycle) {
+        EXPECT_EQ(std::vector<std::string>{"(done)"},
+                  thinkStep(server, {seeGlobal(cycle, false, true)}))
+            << "cycle " << cycle;
+    }
+    // A player at the ball during the wait: a new reset, and the count goes on from 5, so the
+    // very next call launches, towards the new spot.
+    const PlayerMove spot = expectReset(thinkStep(server, {seeGlobal(7, true)}));
+    const std::vector<std::string> launch = thinkStep(server, {seeGlobal(8, false)});
+    ASSERT_EQ(2u, launch.size());
+    expectLaunch(launch[0], spot);
+    endByTimeOver(server, proc, 8);
+}
+
+TEST(TrainerE2E, SilentServerIsDeclaredDeadAfterTheWait)
+{
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(eye on)"));
+    const auto silent_from = std::chrono::steady_clock::now();
+    ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - silent_from).count();
+    // One second allowed, so the eleventh empty interval of 100 ms ends it.
+    EXPECT_GE(waited, 1.0);
+    EXPECT_LT(waited, 4.0); // well below the default wait of 5 s
+    EXPECT_EQ(0, proc.exitStatus());
+    const std::vector<std::string> err = proc.errLines();
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ("trainer: finished.", err.back());
+    EXPECT_EQ(1, countOf(err, "trainer: finished."));
+}
+
+TEST(TrainerE2E, FailedInitialisationEndsWithoutBannersOrSocket)
+{
+    struct Case
+    {
+        std::vector<std::string> options;
+        std::string err_line; // a line standard error must hold; empty for none
+    };
+    const Case cases[] = {
+        {{"--help"}, ""},
+        {{"--version", "14"}, "Unsupported client version: 14"},
+        {{"--version", "0.5"}, "Unsupported client version: 0.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        ScriptedServer server;
+        TrainerProcess proc(BRELA_SAMPLE_TRAINER, withArgs(baseArgs(server), c.options));
+        ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
+        EXPECT_EQ(1, proc.exitStatus());
+        const std::vector<std::string> out = proc.outLines();
+        EXPECT_EQ(0, countOf(out, BANNER_65));
+        EXPECT_EQ(0, countOf(out, " brela project"));
+        if (!c.err_line.empty()) {
+            EXPECT_EQ(1, countOf(proc.errLines(), c.err_line)) << proc.err();
+        }
+        Datagram d;
+        EXPECT_FALSE(server.receive(&d, 100)) << d.text;
+    }
+}
+
+TEST(TrainerE2E, HelpListsTheOptionGroupsAfterTheLibraryBanner)
+{
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER, {"--help"});
+    ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
+    EXPECT_EQ(1, proc.exitStatus());
+    const std::string out = proc.out();
+    const std::size_t banner = out.find(std::string(66, '*'));
+    const std::size_t system = out.find("System options");
+    const std::size_t trainer = out.find("Trainer options");
+    ASSERT_NE(std::string::npos, banner);
+    ASSERT_NE(std::string::npos, system);
+    ASSERT_NE(std::string::npos, trainer);
+    EXPECT_LT(banner, system);
+    EXPECT_LT(system, trainer);
+    EXPECT_NE(std::string::npos, out.find("team_name"));
+    EXPECT_EQ(std::string::npos, proc.err().find("trainer: finished."));
+}
+
+TEST(TrainerE2E, UnknownOptionOnlyWarns)
+{
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER,
+                        withArgs(baseArgs(server), {"--no_such_option", "3"}));
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(eye on)"));
+    endByTimeOver(server, proc);
+    const std::vector<std::string> err = proc.errLines();
+    ASSERT_FALSE(err.empty());
+    const std::string prefix = "trainer: ***WARNING*** detected unsupported options: ";
+    EXPECT_TRUE(startsWith(err.front(), prefix)) << proc.err();
+    EXPECT_NE(std::string::npos, err.front().find("no_such_option")) << proc.err();
+}
+
+TEST(TrainerE2E, UnresolvableHostFinishesTwice)
+{
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER,
+                        {"--host", "no-such-host.invalid", "--server_wait_seconds", "1"});
+    ASSERT_TRUE(proc.wait(15000));
+    EXPECT_EQ(0, proc.exitStatus());
+    const std::vector<std::string> err = proc.errLines();
+    const long host_line = indexOf(
+        err, "***ERROR*** BasicSocket::setAddr() failed to find host [no-such-host.invalid]");
+    const long connect_line = indexOf(err, "BasicClinet::connectTo() Failed to create connection.");
+    const long trainer_line = indexOf(err, "trainer: ***ERROR*** failed to connect.");
+    EXPECT_GE(host_line, 0) << proc.err();
+    EXPECT_LT(host_line, connect_line);
+    EXPECT_LT(connect_line, trainer_line);
+    EXPECT_EQ(2, countOf(err, "trainer: finished."));
+    EXPECT_EQ("trainer: finished.", err.back());
+    EXPECT_EQ(-1, indexOf(proc.outLines(), "OK send command [(init (version 13))]"));
+}
+
+TEST(TrainerE2E, TerminationSignalsDuringTheLoopEndWithStatusOne)
+{
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        ScriptedServer server;
+        TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
+        registerTrainer(server);
+        ASSERT_TRUE(server.waitFor("(eye on)"));
+        proc.signal(sig);
+        ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
+        EXPECT_EQ(1, proc.exitStatus());
+        const std::vector<std::string> err = proc.errLines();
+        ASSERT_GE(err.size(), 2u) << proc.err();
+        EXPECT_EQ("Killed. Exiting trainer...", err[err.size() - 2]);
+        EXPECT_EQ("trainer: finished.", err.back());
+        EXPECT_EQ(1, countOf(err, "Killed. Exiting trainer..."));
+        EXPECT_EQ(1, countOf(err, "trainer: finished."));
+        // The loop left through the stop request, not through a failed select.
+        EXPECT_EQ(std::string::npos, proc.err().find("select")) << proc.err();
+    }
+}
+
+TEST(TrainerE2E, DrillLaunchesAtTheServerMaximumWhenNoSpeedRangeIsLeft)
+{
+    // The speed is drawn from [2, maximum); a server maximum of 2 or less leaves no range.
+    for (const std::string max : {"1.5", "2"}) {
+        SCOPED_TRACE(max);
+        std::string param = captured().synchServerParam();
+        const std::string field = "(ball_speed_max 3)";
+        const std::size_t at = param.find(field);
+        ASSERT_NE(std::string::npos, at);
+        param.replace(at, field.size(), "(ball_speed_max " + max + ")");
+
+        ScriptedServer server;
+        TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
+        registerTrainer(server);
+        ASSERT_TRUE(server.waitFor("(eye on)"));
+        ASSERT_TRUE(server.send(param));
+        ASSERT_TRUE(server.send("(hear referee 0 play_on)"));
+
+        const PlayerMove spot = expectReset(thinkStep(server, {seeGlobal(1, true)}));
+        for (long cycle = 2; cycle <= 4; ++cycle) {
+            EXPECT_EQ(std::vector<std::string>{"(done)"},
+                      thinkStep(server, {seeGlobal(cycle, false)}));
+        }
+        const std::vector<std::string> launch = thinkStep(server, {seeGlobal(5, false)});
+        ASSERT_EQ(2u, launch.size());
+        double vx = 0.0, vy = 0.0;
+        ASSERT_EQ(2, std::sscanf(launch[0].c_str(), "(move (ball) 0 0 0 %lf %lf)", &vx, &vy));
+        EXPECT_NEAR(std::stod(max), std::hypot(vx, vy), 1e-4);
+        EXPECT_LE(std::fabs(normalizeDeg(bearingDeg(vx, vy) - bearingDeg(spot.x, spot.y))),
+                  50.0 + 1e-3);
+        endByTimeOver(server, proc, 5);
+    }
+}

@@ -1,0 +1,157 @@
+#ifndef SIM_SERVER_MATCH_H
+#define SIM_SERVER_MATCH_H
+
+#include "params.h"
+#include "rng.h"
+
+#include <brela/geom/vector_2d.h>
+
+#include <string>
+#include <vector>
+
+namespace simserver {
+
+//! what the match tells the world: the referee's calls and events worth a log line
+class MatchEvents
+{
+public:
+    virtual ~MatchEvents() = default;
+    //! a play mode change, in the referee's words ("play_on", "goal_l_1", ...)
+    virtual void refereeSays(const std::string& mode_text) = 0;
+    //! an event for the log ("reach LeftTeam 10", ...)
+    virtual void note(const std::string& event) = 0;
+};
+
+//! the physics the match runs on, read from the announced parameters
+struct Physics
+{
+    double ball_decay = 0.94;
+    double ball_speed_max = 3.0;
+    double ball_size = 0.085;
+    double goal_width = 14.02;
+    double player_decay = 0.4;
+    double max_dash_power = 100.0;
+    double tackle_dist = 2.0;
+    int tackle_cycles = 10;
+
+    static Physics from(const ParamSet& sparam);
+};
+
+/*!
+  \brief a match of two teams: clock, play modes, ball and players.
+
+  The nearest player of each team runs for the ball, the others hold their positions; a player
+  that reaches the ball kicks it away (before kick-off it only stops it). The referee calls
+  goals, balls out of the field and the end of the match. The clock stands still before
+  kick-off and while a goal or a foul is being dealt with.
+*/
+class Match
+{
+public:
+    enum Kind
+    {
+        BEFORE_KICK_OFF,
+        PLAY_ON,
+        SET_PLAY, //!< the team of the mode's side restarts with a kick
+        PAUSE,    //!< clock stopped after a goal or a foul, then a restart follows
+        TIME_OVER,
+    };
+
+    struct Player
+    {
+        int side = 0; //!< 1 left, -1 right
+        int unum = 0;
+        int type = 0;
+        brela::Vector2D pos;
+        brela::Vector2D vel;
+        brela::Vector2D home;
+        double body = 0.0;
+        bool kicked = false;  //!< kicked in the last step
+        int tackle_left = 0;  //!< steps the player still lies in a tackle
+        bool at_ball = false; //!< within its kickable area after the last step
+    };
+
+    static const int GOAL_PAUSE = 50;
+    static const int FOUL_PAUSE = 30;
+
+private:
+    Physics M_physics;
+    std::vector<PlayerTypeValues> M_types;
+    std::string M_team_names[2];   //!< left, right
+    std::vector<Player> M_players; //!< the left team first, each in uniform number order
+    long M_cycles;
+    Rng& M_rng;
+    MatchEvents& M_events;
+
+    long M_cycle = 0;
+    long M_steps = 0;
+    Kind M_kind = BEFORE_KICK_OFF;
+    int M_side = 0;              //!< side of a set play or a pause's restart
+    std::string M_pause_restart; //!< the set play after the pause, without side suffix
+    int M_pause_left = 0;
+    int M_score[2] = {0, 0};
+    int M_last_touch = 0; //!< side of the last kick or tackle; 0 after the trainer moves the ball
+
+    brela::Vector2D M_ball_pos;
+    brela::Vector2D M_ball_vel;
+
+public:
+    Match(const Physics& physics, std::vector<PlayerTypeValues> types, const std::string& left_team,
+          int left_players, const std::string& right_team, int right_players, long cycles, Rng& rng,
+          MatchEvents& events);
+
+    //! one simulation step: the clock, kicks, motion and the referee
+    void step();
+
+    long cycle() const { return M_cycle; }
+    long steps() const { return M_steps; }
+    Kind kind() const { return M_kind; }
+    bool over() const { return M_kind == TIME_OVER; }
+    const brela::Vector2D& ballPos() const { return M_ball_pos; }
+    const brela::Vector2D& ballVel() const { return M_ball_vel; }
+    const std::vector<Player>& players() const { return M_players; }
+    int typeCount() const { return static_cast<int>(M_types.size()); }
+
+    //! the name of a team on the field; empty when that side has no players
+    const std::string& teamName(int side) const;
+
+    //! the trainer's commands
+    void kickOff();
+    bool changeMode(const std::string& text);
+    void moveBall(const brela::Vector2D& pos, const brela::Vector2D& vel);
+    //! null when there is no such team (no_team) or player
+    Player* findPlayer(const std::string& team, int unum, bool* no_team);
+    void movePlayer(Player& p, const brela::Vector2D& pos, const double* body,
+                    const brela::Vector2D* vel);
+    void setPlayerType(Player& p, int type);
+
+    //! "in_field", "goal_l", "goal_r" or "out_of_field"
+    const char* ballStatus() const;
+
+    /*!
+      \brief appends the global view: "(HEAD CYCLE goals ball players)".
+      \param v7 the form of version 7 and later; the older one otherwise
+    */
+    void appendView(std::string& out, const char* head, bool v7) const;
+
+private:
+    void setMode(Kind kind, int side, const std::string& text);
+    void announce(const std::string& text);
+    bool clockRuns() const { return M_kind != BEFORE_KICK_OFF && M_kind != PAUSE; }
+    bool mayKick(const Player& p) const;
+    bool mayChase(int side) const;
+    double speedOf(const Player& p) const;
+    double kickableAreaOf(const Player& p) const;
+
+    void endPause();
+    void kickOrStop();
+    void moveBallOneStep();
+    void movePlayers();
+    void refereeBall();
+    void noteReaches();
+    void sendHome();
+};
+
+} // namespace simserver
+
+#endif

@@ -1,0 +1,46 @@
+#ifndef SIM_SERVER_OPTIONS_H
+#define SIM_SERVER_OPTIONS_H
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace simserver {
+
+//! the simulator's settings, all from the command line
+struct Options
+{
+    int port = 6001;             //!< the registration port; 0 picks a free one
+    int step_ms = 100;           //!< length of a cycle without synchronous mode
+    bool synch = false;          //!< advance when the trainer answers "(think)" with "(done)"
+    int synch_timeout_ms = 1000; //!< longest wait for "(done)"
+    std::string left_team = "LeftTeam";
+    std::string right_team = "RightTeam";
+    int left_players = 11;
+    int right_players = 11;
+    long cycles = 6000; //!< the referee calls time_over at this cycle
+    bool seed_given = false;
+    std::uint32_t seed = 0;
+    std::string log_path;            //!< one line per notable event; empty: no log
+    double max_seconds = 0.0;        //!< wall-time limit; 0: none
+    double idle_exit_seconds = 10.0; //!< stop when the trainer is silent this long; 0: never
+};
+
+enum class ParseResult
+{
+    RUN,
+    HELP,
+    ERROR,
+};
+
+/*!
+  \brief reads the command line into opts.
+  \param error receives a one-line explanation when the result is ERROR
+*/
+ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::string& error);
+
+void printUsage(std::ostream& os);
+
+} // namespace simserver
+
+#endif

@@ -1,0 +1,98 @@
+#ifndef SIM_SERVER_SERVER_H
+#define SIM_SERVER_SERVER_H
+
+#include "match.h"
+#include "options.h"
+#include "params.h"
+#include "protocol.h"
+#include "rng.h"
+
+#include <brela/gz/gzcompressor.h>
+
+#include <netinet/in.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace simserver {
+
+/*!
+  \brief the server loop: the sockets, registration, compression, the match clock and the
+  reasons to stop.
+
+  Registration arrives on the configured port; the reply and everything after it come from a
+  socket of their own, as the real server does, so the trainer must follow the port.
+*/
+class Server : public MatchEvents
+{
+private:
+    using Clock = std::chrono::steady_clock;
+
+    Options M_opts;
+    std::uint32_t M_seed;
+    Rng M_rng;
+    ParamSet M_sparam;
+    ParamSet M_pparam;
+    std::vector<PlayerTypeValues> M_types;
+    Match M_match;
+    std::unique_ptr<Protocol> M_protocol; //!< exists once a trainer has registered
+
+    int M_init_fd = -1;
+    int M_trainer_fd = -1;
+    int M_port = 0;
+    sockaddr_in M_trainer_addr;
+
+    int M_compression = 0;
+    std::unique_ptr<brela::GZCompressor> M_compressor;
+    std::unique_ptr<brela::GZDecompressor> M_decompressor;
+
+    std::ofstream M_log;
+
+    // buffers kept across cycles
+    std::string M_out;
+    std::string M_packet;
+    std::string M_compressed;
+    std::string M_inflated;
+    std::vector<char> M_recv_buf;
+
+    Clock::time_point M_start;
+    Clock::time_point M_last_heard;
+    Clock::time_point M_next_step; //!< without synchronous mode
+    Clock::time_point M_think_sent;
+    bool M_done = false;
+    std::string M_stop_reason;
+
+public:
+    explicit Server(const Options& opts);
+    ~Server() override;
+
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    //! runs until a reason to stop; the process's exit status
+    int run();
+
+    void refereeSays(const std::string& mode_text) override;
+    void note(const std::string& event) override;
+
+private:
+    bool setUp();
+    void receiveOnInitPort();
+    void receiveFromTrainer();
+    void registerTrainer(double version, const sockaddr_in& from);
+    void handleCommand(const char* data, int size);
+    void advance();
+    void sendCycleMessages();
+    void sendToTrainer(const std::string& text);
+    void sendOnInitPort(const std::string& text, const sockaddr_in& to);
+    void setCompression(int level);
+    bool timeToStop(Clock::time_point now);
+    Clock::time_point nextDeadline(Clock::time_point now) const;
+};
+
+} // namespace simserver
+
+#endif
