@@ -112,7 +112,7 @@ void DrillResults::reset(long cycle, double spot_x, double spot_y)
     }
     if (!M_open) {
         M_episode = DrillEpisode();
-        M_episode.number = static_cast<int>(M_summary.episodes()) + 1;
+        M_episode.number = M_summary.episodes() + 1;
         M_open = true;
     }
     M_episode.reset_cycle = cycle;
