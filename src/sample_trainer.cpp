@@ -133,7 +133,7 @@ void SampleTrainer::sampleAction()
     case 2: {
         ++s_wait_counter;
         if (s_wait_counter > 3 && !world().playersLeft().empty()) {
-            // The offset is drawn before the speed.
+            // The offset is drawn before the speed: a seeded run depends on that order.
             UniformReal angle_rng(-50.0, 50.0);
             const double offset = angle_rng();
             const AngleDeg direction = s_last_player_move_pos.th() + offset;

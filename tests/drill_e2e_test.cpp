@@ -243,14 +243,14 @@ struct SeededRun
     std::vector<std::string> err;
 };
 
-SeededRun runSeeded(const std::string& csv_path)
+SeededRun runSeeded(const std::string& csv_path, unsigned seed)
 {
     SeededRun run;
     Simulator sim(20240611);
     EXPECT_GT(sim.port(), 0) << "sim_server did not start";
-    TrainerProcess trainer(
-        trainerProgram(),
-        trainerArgs(sim.port(), {"--seed", "77", "--episode-log", csv_path, "--episodes", "6"}));
+    TrainerProcess trainer(trainerProgram(),
+                           trainerArgs(sim.port(), {"--seed", std::to_string(seed), "--episode-log",
+                                                    csv_path, "--episodes", "6"}));
     EXPECT_TRUE(trainer.wait(EXIT_WAIT_MSEC)) << "the trainer did not end by itself";
     run.status = trainer.exitStatus();
     run.csv = readFile(csv_path);
@@ -261,8 +261,11 @@ SeededRun runSeeded(const std::string& csv_path)
 
 TEST_F(DrillE2ETest, SeededRunsAgainstASeededSimulatorRepeatCommandForCommand)
 {
-    const SeededRun first = runSeeded(M_dir.file("first.csv"));
-    const SeededRun second = runSeeded(M_dir.file("second.csv"));
+    const SeededRun first = runSeeded(M_dir.file("first.csv"), 77);
+    const SeededRun second = runSeeded(M_dir.file("second.csv"), 77);
+    // Runs within the same second would share a seed taken from the clock: another seed must
+    // make another run.
+    const SeededRun other = runSeeded(M_dir.file("other.csv"), 78);
 
     EXPECT_EQ(0, first.status);
     const std::vector<std::string> rows = wholeRows(first.csv);
@@ -280,6 +283,8 @@ TEST_F(DrillE2ETest, SeededRunsAgainstASeededSimulatorRepeatCommandForCommand)
     EXPECT_EQ(first.csv, second.csv);
     EXPECT_EQ(first.commands, second.commands);
     EXPECT_EQ(0, second.status);
+    EXPECT_NE(first.csv, other.csv);
+    EXPECT_NE(first.commands, other.commands);
 }
 
 TEST_F(DrillE2ETest, AKilledRunKeepsEveryFinishedEpisode)
