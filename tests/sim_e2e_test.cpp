@@ -54,6 +54,12 @@ bool startsWith(const std::string& text, const std::string& head)
     return text.compare(0, head.size(), head) == 0;
 }
 
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 //! a child process with its output in files of a folder of its own; killed if still running
 class Process
 {
@@ -223,9 +229,8 @@ void runDrill(const Variant& v)
         else if (line == "trainer: finished.") {
             ++finishes;
         }
-        else if (v.compression > 0 && startsWith(line, "trainer: [") && line.size() > 30 &&
-                 line.compare(line.size() - 27, 27,
-                              "] set compression level " + std::to_string(v.compression)) == 0)
+        else if (v.compression > 0 && startsWith(line, "trainer: [") &&
+                 endsWith(line, "] set compression level " + std::to_string(v.compression)))
         {
             ++compressions;
         }

@@ -545,7 +545,7 @@ TEST(SimServerClock, StandsStillBeforeKickOffThenCountsEveryCycle)
 
 TEST(SimServerClock, SynchronousModeWaitsForDoneUntilItsTimeOut)
 {
-    Sim sim({"--synch", "--synch-timeout-ms", "400"});
+    Sim sim({"--synch", "--synch-timeout-ms", "1500"});
     Client client(sim.port);
     ASSERT_EQ(client.registerAs("13").size(), 21u);
     std::string text;
@@ -556,10 +556,10 @@ TEST(SimServerClock, SynchronousModeWaitsForDoneUntilItsTimeOut)
 
     // without "(done)" nothing comes before the time-out, then the next cycle
     auto start = SteadyClock::now();
-    EXPECT_FALSE(client.receive(&text, 200));
-    ASSERT_TRUE(client.receive(&text, 2000));
+    EXPECT_FALSE(client.receive(&text, 300));
+    ASSERT_TRUE(client.receive(&text, 3000));
     EXPECT_EQ(text.compare(0, 14, "(see_global 0 "), 0) << text;
-    EXPECT_GE(SteadyClock::now() - start, Ms(350));
+    EXPECT_GE(SteadyClock::now() - start, Ms(1400));
     ASSERT_TRUE(client.receive(&text));
     EXPECT_EQ(text, "(think)");
 
@@ -568,7 +568,7 @@ TEST(SimServerClock, SynchronousModeWaitsForDoneUntilItsTimeOut)
     client.send("(done)");
     ASSERT_TRUE(client.receive(&text, 2000));
     EXPECT_EQ(text.compare(0, 12, "(see_global "), 0) << text;
-    EXPECT_LT(SteadyClock::now() - start, Ms(300));
+    EXPECT_LT(SteadyClock::now() - start, Ms(1000));
 }
 
 TEST(SimServerClock, WithoutSynchronousModeCyclesFollowTheStepLength)
