@@ -27,6 +27,7 @@ namespace {
 
 const int EXIT_WAIT_MSEC = 30000;
 
+#if !defined(BRELA_SAMPLE_TRAINER) || !defined(BRELA_SIM_SERVER)
 // The programs sit in the build folder beside the tests' folder, unless the build names them.
 std::string buildFolder()
 {
@@ -45,6 +46,7 @@ std::string buildFolder()
     }
     return path;
 }
+#endif
 
 std::string trainerProgram()
 {

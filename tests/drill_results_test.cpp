@@ -1,12 +1,11 @@
 // The drill's results: the episode rows, the episode log file, the summary statistics, the
 // episode bookkeeping with its options, and who the drill counts as having reached the ball.
 
-// The drill's results are part of the application, which the library does not hold: its
-// sources are compiled into this test directly.
-#include "../src/drill_results.cpp"
-#include "../src/episode_log.cpp"
+#include "drill_results.h"
+#include "episode_log.h"
 
 #include <brela/coach/global_visual_sensor.h>
+#include <brela/common/player_type.h>
 #include <brela/coach/global_world_model.h>
 #include <brela/param/cmd_line_parser.h>
 #include <brela/param/param_map.h>
