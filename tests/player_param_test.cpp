@@ -218,3 +218,32 @@ TEST_F(PlayerParamTest, PositionalFormStopsAtTheFirstBadValue)
 
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
+
+// The type count sizes per-type tables downstream: a count no server uses is refused whole,
+// in both forms, and the rest of the message still applies.
+TEST_F(PlayerParamTest, OversizedTypeCountIsRefused)
+{
+    struct
+    {
+        const char* msg;
+        double version;
+        const char* report;
+        int player_types;
+    } const cases[] = {
+        {"(player_param (player_types 1001)(subs_max 5))", 8.0,
+         "***ERROR*** PlayerParam. player_types out of range: 1001, kept 7\n", 7},
+        {"(player_param (player_types 2147483647)(subs_max 5))", 8.0,
+         "***ERROR*** PlayerParam. player_types out of range: 2147483647, kept 7\n", 7},
+        {"(player_param (player_types 1000)(subs_max 5))", 8.0, "", 1000},
+        {"(player_param 2147483647 5 1 0 0 0 -0.1 0.1 25 0 0 -100 -0.1 0.1 1 0 50 -0.004 -0.004 )",
+         7.0, "***ERROR*** PlayerParam. player_types out of range: 2147483647, kept 7\n", 7},
+    };
+    for (const auto& c : cases) {
+        restoreDefaults();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(PlayerParam::instance().parse(c.msg, c.version)) << c.msg;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report) << c.msg;
+        EXPECT_EQ(param().playerTypes(), c.player_types) << c.msg;
+        EXPECT_EQ(param().subsMax(), 5) << c.msg;
+    }
+}

@@ -492,6 +492,14 @@ TEST(PlayerTypeMessage, NamedFormErrors)
          0.4},
         {"(player_type 3 1.1)", "PlayerType id read error. (player_type 3 1.1)\n", 0, 1.2, 45.0,
          0.4},
+        // ids beyond int are refused, not wrapped onto a real type
+        {"(player_type (id 4294967296)(player_speed_max 1.1))",
+         "PlayerType id read error. (player_type (id 4294967296)(player_speed_max 1.1))\n", 0,
+         1.2, 45.0, 0.4},
+        {"(player_type (id 2147483648)(player_speed_max 1.1))",
+         "PlayerType id read error. (player_type (id 2147483648)(player_speed_max 1.1))\n", 0,
+         1.2, 45.0, 0.4},
+        {"(player_type (id 2147483647))", "", 2147483647, 1.2, 45.0, 0.4},
         {"(player_type (id 3", "PlayerType id read error. (player_type (id 3\n", 0, 1.2, 45.0, 0.4},
         {"", "PlayerType id read error. \n", 0, 1.2, 45.0, 0.4},
         // a head name too long for its buffer, digits and all

@@ -568,6 +568,13 @@ TEST_F(TrainerAgentTest, UnreadableTimeSenderOrModeIsReportedAndIgnored)
         {"(hear x)", {"trainer: time parse error msg=[(hear x)]"}},
         {"(hear 5", {"trainer: [5, 0] *** ERROR *** failed to parse hear sender. [(hear 5"}},
         {"(hear referee 5)", {"trainer: [5, 0] playmode scan error. (hear referee 5)"}},
+        // cycles no server sends, which would overflow the counting on from them
+        {"(see_global 9223372036854775807 ((b) 0 0 0 0))",
+         {"trainer: time parse error msg=[(see_global 9223372036854775807 ((b) 0 0 0 0))]"}},
+        {"(see_global 2147483648 x)",
+         {"trainer: time parse error msg=[(see_global 2147483648 x)]"}},
+        {"(hear -3 referee play_on)",
+         {"trainer: time parse error msg=[(hear -3 referee play_on)]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.msg);
@@ -610,6 +617,8 @@ TEST(TrainerAgentDispatchTest, RepliesAndOtherMessagesAreLogged)
         {"(ok recover)\n", {"trainer: [0, 0] recv (ok recover)", ""}, {}, true, 0},
         {"(ok compression 3)", {}, {"trainer: [0, 0] set compression level 3"}, true, 3},
         {"(ok compression off)", {}, {}, true, 0},
+        // a level beyond int is no level, not one wrapped into range
+        {"(ok compression 4294967299)", {}, {}, true, 0},
         {"(init error)",
          {},
          {"trainer: Failed to init trainer.. init reply message=[(init error)]"},
@@ -703,6 +712,13 @@ TEST(TrainerAgentWorldTest, UnusableTypeChangesChangeNothing)
          {"trainer: [0, 0] ***ERROR*** parse error. (ok change_player_type LeftTeam -1 5)"}},
         {"(ok change_player_type LeftTeam 3)",
          {"trainer: [0, 0] ***ERROR*** parse error. (ok change_player_type LeftTeam 3)"}},
+        // numbers beyond int would wrap onto player 3 and type 5
+        {"(ok change_player_type LeftTeam 4294967299 5)",
+         {"trainer: [0, 0] ***ERROR*** parse error. (ok change_player_type LeftTeam 4294967299 "
+          "5)"}},
+        {"(ok change_player_type LeftTeam 3 4294967301)",
+         {"trainer: [0, 0] ***ERROR*** parse error. (ok change_player_type LeftTeam 3 "
+          "4294967301)"}},
         // Both sides are named: a third team is ignored without a report.
         {"(ok change_player_type Third 3 5)", {}},
     };

@@ -3,6 +3,7 @@
 #include <brela/param/param_map.h>
 #include <brela/param/rcss_param_parser.h>
 
+#include <iostream>
 #include <sstream>
 
 namespace brela {
@@ -85,12 +86,24 @@ bool PlayerParam::parse(const char* msg, const double& version)
         return false;
     }
 
+    const int old_player_types = M_player_types;
+    bool result = false;
     if (version >= 8.0) {
         RCSSParamParser parser(msg);
-        return parser.parse(*M_param_map);
+        result = parser.parse(*M_param_map);
+    }
+    else {
+        result = parseV7(msg);
     }
 
-    return parseV7(msg);
+    // The count sizes per-type tables of the world model and bounds every type loop; a wire
+    // value in the millions would exhaust memory, so it is refused like an unreadable value.
+    if (M_player_types > MAX_PLAYER_TYPES) {
+        std::cerr << "***ERROR*** PlayerParam. player_types out of range: " << M_player_types
+                  << ", kept " << old_player_types << std::endl;
+        M_player_types = old_player_types;
+    }
+    return result;
 }
 
 namespace {

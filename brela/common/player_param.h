@@ -23,6 +23,8 @@ class PlayerParam
 {
 public:
     static constexpr int DEFAULT_PLAYER_TYPES = 7;
+    //! the largest player type count a message may set; a larger one is refused
+    static constexpr int MAX_PLAYER_TYPES = 1000;
     static constexpr int DEFAULT_SUBS_MAX = 3;
     static constexpr int DEFAULT_PT_MAX = 3;
     static constexpr bool DEFAULT_ALLOW_MULT_DEFAULT_TYPE = true;
@@ -93,7 +95,7 @@ public:
     /*!
       Applies one complete "(player_param " message: the named form from protocol version 8 on,
       the positional form (19 values) before it. Fields the message does not carry keep their
-      values.
+      values; a player_types above MAX_PLAYER_TYPES is reported and the old count kept.
       \return the named parser's result, or for the positional form true only when all 19 values
       were read and the text goes on after the last one
     */

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -119,14 +121,31 @@ void PlayerType::parseV8(const char* msg)
 {
     // (player_type (id 3)(player_speed_max 1.05)(stamina_inc_max 45.3)...)
     char name[32];
-    int id = 0;
     int name_begin = 0;
     int name_end = 0;
+    int id_begin = 0;
     int n_read = 0;
 
-    if (std::sscanf(msg, " ( player_type ( %n%31s%n %d ) %n", &name_begin, name, &name_end, &id,
-                    &n_read) != 2 ||
-        n_read == 0 ||
+    // the id goes through strtol: %d has no defined result for a number beyond int, and glibc
+    // wraps it, so (id 4294967296) would pass for type 0
+    long id = -1;
+    if (std::sscanf(msg, " ( player_type ( %n%31s%n %n", &name_begin, name, &name_end,
+                    &id_begin) == 1 &&
+        id_begin > 0)
+    {
+        const char* const id_text = msg + id_begin;
+        char* id_end = nullptr;
+        errno = 0;
+        id = std::strtol(id_text, &id_end, 10);
+        if (id_end == id_text || errno == ERANGE || id > std::numeric_limits<int>::max()) {
+            id = -1;
+        }
+        else if (std::sscanf(id_end, " ) %n", &n_read) == 0 && n_read > 0) {
+            n_read += static_cast<int>(id_end - msg);
+        }
+    }
+
+    if (n_read == 0 ||
         id < 0
         // a name that filled the buffer and goes on is too long to be a name
         || (name_end - name_begin == 31 && msg[name_end] != '\0' &&
@@ -136,7 +155,7 @@ void PlayerType::parseV8(const char* msg)
         return;
     }
 
-    M_id = id;
+    M_id = static_cast<int>(id);
     msg += n_read;
 
     struct Attribute

@@ -344,10 +344,12 @@ bool TrainerAgent::analyzeCycle(const char* msg, bool by_see_global)
     char name[128];
     long cycle = 0;
 
-    if (std::sscanf(msg, "(%127s %ld ", name, &cycle) != 2 &&
-        std::sscanf(msg, "(hear (%127[^()]) %ld ", name, &cycle) != 2 &&
-        std::sscanf(msg, "(hear %127s %ld ", name, &cycle) != 2)
-    {
+    const bool read = std::sscanf(msg, "(%127s %ld ", name, &cycle) == 2 ||
+                      std::sscanf(msg, "(hear (%127[^()]) %ld ", name, &cycle) == 2 ||
+                      std::sscanf(msg, "(hear %127s %ld ", name, &cycle) == 2;
+    // the clock and the world model count on from the cycle; a server's cycle is never
+    // negative and far below INT_MAX, and a huge one would overflow that counting
+    if (!read || cycle < 0 || cycle > INT_MAX) {
         std::cerr << "trainer: time parse error msg=[" << msg << "]" << std::endl;
         return false;
     }
@@ -367,11 +369,13 @@ void TrainerAgent::analyzeOK(const char* msg)
         std::cout << "trainer: " << now << " recv (ok check_ball ..." << std::endl;
     }
     else if (startsWith(msg, "(ok compression ")) {
-        int level = 0;
-        if (std::sscanf(msg, "(ok compression %d)", &level) == 1) {
+        // read wide: %d would wrap a number beyond int onto a valid level
+        long level = 0;
+        if (std::sscanf(msg, "(ok compression %ld)", &level) == 1 && level >= INT_MIN &&
+            level <= INT_MAX) {
             std::cerr << "trainer: " << now << " set compression level " << level << std::endl;
             if (M_client) {
-                M_client->setCompressionLevel(level);
+                M_client->setCompressionLevel(static_cast<int>(level));
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <brela/common/player_type.h>
 #include <brela/common/server_param.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -105,11 +106,13 @@ void TrainerAgent::analyzeTeamNames(const char* msg)
 void TrainerAgent::analyzeChangePlayerType(const char* msg)
 {
     char name[32];
-    int unum = -1;
-    int type = -1;
+    // read wide: %d would wrap a number beyond int onto a valid one
+    long unum = -1;
+    long type = -1;
 
-    const int n = std::sscanf(msg, " ( ok change_player_type %31[^ ] %d %d )", name, &unum, &type);
-    if (n != 3 || unum < 0 || type < 0) {
+    const int n =
+        std::sscanf(msg, " ( ok change_player_type %31[^ ] %ld %ld )", name, &unum, &type);
+    if (n != 3 || unum < 0 || type < 0 || unum > INT_MAX || type > INT_MAX) {
         std::cerr << "trainer: " << M_impl->current_time_ << " ***ERROR*** parse error. " << msg
                   << std::endl;
         return;
@@ -135,7 +138,7 @@ void TrainerAgent::analyzeChangePlayerType(const char* msg)
         return;
     }
 
-    M_worldmodel.setPlayerType(side, unum, type);
+    M_worldmodel.setPlayerType(side, static_cast<int>(unum), static_cast<int>(type));
 }
 
 void TrainerAgent::analyzePlayerType(const char* msg)
