@@ -1,5 +1,6 @@
 #include "sample_trainer.h"
 
+#include <brela/coach/global_object.h>
 #include <brela/common/server_param.h>
 #include <brela/geom/angle_deg.h>
 #include <brela/geom/vector_2d.h>
@@ -49,8 +50,13 @@ bool SampleTrainer::initImpl(CmdLineParser& cmd_parser)
     ParamMap my_params;
     cmd_parser.parse(my_params);
 
+    ParamMap drill_params(DrillResults::GROUP_NAME);
+    M_results.createParamMap(drill_params);
+    cmd_parser.parse(drill_params);
+
     if (cmd_parser.count("help") > 0) {
         my_params.printHelp(std::cout, true);
+        drill_params.printHelp(std::cout, true);
         return false;
     }
 
@@ -60,6 +66,9 @@ bool SampleTrainer::initImpl(CmdLineParser& cmd_parser)
         std::cerr << std::endl;
     }
 
+    if (result) {
+        M_results.start(cmd_parser);
+    }
     return result;
 }
 
@@ -68,13 +77,35 @@ void SampleTrainer::actionImpl()
     sampleAction();
 }
 
+void SampleTrainer::handleExit()
+{
+    M_results.end(std::cerr);
+    TrainerAgent::handleExit();
+}
+
 void SampleTrainer::sampleAction()
 {
     static std::int32_t s_state = 0;
     static std::int32_t s_wait_counter = 0;
     static Vector2D s_last_player_move_pos(0.0, 0.0);
 
+    if (M_results.done()) {
+        return;
+    }
+
     if (world().existKickablePlayer()) {
+        if (M_results.awaitingReach()) {
+            const GlobalPlayerObject* reacher = findKickablePlayer(world());
+            const bool targeted =
+                reacher && isTargetedPlayer(world(), *reacher, config().teamName());
+            if (M_results.reach(currentTime().cycle(), reacher ? reacher->side() : NEUTRAL,
+                                reacher ? reacher->unum() : Unum_Unknown, targeted))
+            {
+                // The episodes asked for are done: end the run instead of another reset.
+                sendByeCommand();
+                return;
+            }
+        }
         s_state = 1;
     }
 
@@ -93,6 +124,7 @@ void SampleTrainer::sampleAction()
         doMovePlayer(config().teamName(), 1, s_last_player_move_pos,
                      s_last_player_move_pos.th() - 180.0);
         doSay("move player");
+        M_results.reset(currentTime().cycle(), s_last_player_move_pos.x, s_last_player_move_pos.y);
 
         s_state = 2;
         std::cout << "trainer: actionImpl set ball center" << std::endl;
@@ -101,10 +133,13 @@ void SampleTrainer::sampleAction()
     case 2: {
         ++s_wait_counter;
         if (s_wait_counter > 3 && !world().playersLeft().empty()) {
+            // The offset is drawn before the speed: a seeded run depends on that order.
             UniformReal angle_rng(-50.0, 50.0);
-            const AngleDeg direction = s_last_player_move_pos.th() + angle_rng();
+            const double offset = angle_rng();
+            const AngleDeg direction = s_last_player_move_pos.th() + offset;
             const double speed = drawLaunchSpeed();
             doMoveBall(Vector2D(0.0, 0.0), Vector2D::polar2vector(speed, direction));
+            M_results.launch(currentTime().cycle(), offset, speed);
 
             s_state = 0;
             s_wait_counter = 0;

@@ -2,16 +2,14 @@
 
 #include <brela/common/logger.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace brela;
 
@@ -204,10 +202,7 @@ TEST(AudioMemory, DebugPrintShowsOnlyTheKindsOfTheLatestTime)
 
 TEST(AudioMemory, EveryStoreIsLoggedAtLevelFour)
 {
-    char path[] = "/tmp/audio_memory_test_XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_NE(-1, fd);
-    close(fd);
+    const std::string path = brela_test::tempPath("audio_memory_test.log");
 
     const GameTime t(12, 0);
     dlog.open(path);
@@ -236,12 +231,8 @@ TEST(AudioMemory, EveryStoreIsLoggedAtLevelFour)
     m.setFreeMessage(4, "xyz", t);
     dlog.flush();
 
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    std::remove(path);
+    const std::vector<std::string> lines = brela_test::splitLines(brela_test::readFile(path));
+    std::remove(path.c_str());
 
     const std::vector<std::string> want = {
         "12 4 M audio_memory: set heard ball: sender=2 pos=(1.235, -2.000) vel=(0.12, 0.00)",

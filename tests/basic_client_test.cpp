@@ -3,6 +3,7 @@
 #include <brela/gz/gzcompressor.h>
 
 #include "loopback_peer.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/time.h>
@@ -103,16 +103,11 @@ sockaddr_in connectToPeer(BasicClient& client, LoopbackPeer& peer)
     return from;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.is_open()) << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using brela_test::readFile;
 
 std::string tempPath(const char* name)
 {
-    return testing::TempDir() + "basic_client_test_" + name;
+    return brela_test::tempPath(std::string("basic_client_test_") + name);
 }
 
 TEST_F(BasicClientTest, IntervalBelowTenIsRefused)
@@ -279,7 +274,7 @@ TEST_F(BasicClientTest, CompressionLevelSwitchesBothDirections)
     // Incoming: a datagram captured from a real server.
     for (const char* stem : {"dgram_01", "dgram_03"}) {
         SCOPED_TRACE(stem);
-        const std::string dir = std::string(BRELA_FIXTURE_DIR) + "/compressed/";
+        const std::string dir = brela_test::fixturePath("compressed/");
         const std::string z = readFile(dir + stem + ".z");
         std::string text = readFile(dir + stem + ".txt");
         ASSERT_FALSE(text.empty());
@@ -322,7 +317,7 @@ TEST_F(BasicClientTest, OfflineLogRecordsReceivedMessages)
 TEST_F(BasicClientTest, OfflineReplaySkipsEmptyLinesAndEndsAtEndOfFile)
 {
     // A captured session with an empty line before and after every message.
-    std::ifstream in(std::string(BRELA_FIXTURE_DIR) + "/v13_synch_start.log");
+    std::ifstream in(brela_test::fixturePath("v13_synch_start.log"));
     ASSERT_TRUE(in.is_open());
     std::vector<std::string> expected;
     const std::string path = tempPath("replay.log");

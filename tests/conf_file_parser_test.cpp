@@ -1,5 +1,7 @@
 #include <brela/param/conf_file_parser.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,20 +14,9 @@ using namespace brela;
 namespace {
 
 // Line numbers in reports move with every edit; tests compare the rest of the line.
-std::string maskLine(std::string text)
+std::string maskLine(const std::string& text)
 {
-    const std::string file = "param_map.cpp:";
-    for (std::string::size_type pos = text.find(file); pos != std::string::npos;
-         pos = text.find(file, pos))
-    {
-        pos += file.size();
-        std::string::size_type end = pos;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
-            ++end;
-        }
-        text.replace(pos, end - pos, "L");
-    }
-    return text;
+    return brela_test::maskLineNumbers(text, "param_map.cpp:", "L");
 }
 
 // Writes one configuration file per test into a fresh temporary directory.

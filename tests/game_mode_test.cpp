@@ -1,10 +1,11 @@
 #include <brela/util/game_mode.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -379,9 +380,7 @@ struct Call
 std::vector<Call> refereeCalls(const std::string& file)
 {
     std::vector<Call> calls;
-    std::ifstream in(std::string(BRELA_FIXTURE_DIR) + "/" + file);
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : brela_test::fixtureMessages(file)) {
         long cycle = 0;
         char text[64];
         if (std::sscanf(line.c_str(), "(hear referee %ld %63[^)])", &cycle, text) == 2) {

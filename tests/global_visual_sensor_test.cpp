@@ -1,11 +1,10 @@
 #include <brela/coach/global_visual_sensor.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -15,76 +14,17 @@ using namespace brela;
 
 namespace {
 
-// One captured datagram per line, with backslash escapes.
-std::string unescape(const std::string& line)
-{
-    std::string out;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] != '\\' || i + 1 == line.size()) {
-            out += line[i];
-            continue;
-        }
-        const char c = line[++i];
-        switch (c) {
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case '0':
-            out += '\0';
-            break;
-        case 'x':
-            out += static_cast<char>(std::strtol(line.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-            break;
-        default:
-            out += c;
-            break;
-        }
-    }
-    return out;
-}
-
 std::vector<std::string> seeGlobalMessages(const std::string& file)
 {
-    std::ifstream in(std::string(BRELA_FIXTURE_DIR) + "/" + file);
-    EXPECT_TRUE(in) << file;
-    std::vector<std::string> msgs;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.compare(0, 12, "(see_global ") == 0) {
-            msgs.push_back(unescape(line));
-        }
-    }
-    return msgs;
+    return brela_test::fixtureMessages(file, "(see_global ");
 }
 
-std::string fixtureLine(const std::string& file, int number)
-{
-    std::ifstream in(std::string(BRELA_FIXTURE_DIR) + "/" + file);
-    std::string line;
-    for (int i = 0; i < number && std::getline(in, line); ++i) {
-    }
-    return unescape(line);
-}
+using brela_test::fixtureLine;
 
 // Error lines carry the reporting source line, which is no concern of the tests.
 std::string withoutLineNumber(const std::string& line)
 {
-    const std::string prefix = "global_visual_sensor ";
-    if (line.compare(0, prefix.size(), prefix) != 0) {
-        return line;
-    }
-    std::size_t i = prefix.size();
-    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) {
-        ++i;
-    }
-    if (i == prefix.size()) {
-        return line;
-    }
-    return prefix + line.substr(i);
+    return brela_test::maskLineNumbers(line, "global_visual_sensor ", "");
 }
 
 // Parses and returns what went to standard error.

@@ -5,11 +5,11 @@
 #include <brela/common/server_param.h>
 #include <brela/util/game_mode.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <map>
@@ -22,21 +22,9 @@ using namespace brela;
 
 namespace {
 
-std::vector<std::string> readFixture(const std::string& name)
-{
-    std::ifstream in(std::string(BRELA_FIXTURE_DIR) + "/" + name);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using brela_test::fixtureMessages;
 
-bool startsWith(const std::string& s, const char* prefix)
-{
-    return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
+using brela_test::startsWith;
 
 // The parameter sets are process-wide: this file runs with the ones of the captured match
 // (18 player types with distinct kickable areas; field, ball and freeform values as the defaults).
@@ -45,7 +33,7 @@ class MatchParameters : public testing::Environment
 public:
     void SetUp() override
     {
-        const std::vector<std::string> lines = readFixture("v13_match_start.log");
+        const std::vector<std::string> lines = fixtureMessages("v13_match_start.log");
         ASSERT_FALSE(lines.empty());
         for (const std::string& line : lines) {
             if (startsWith(line, "(server_param ")) {
@@ -148,24 +136,10 @@ std::vector<std::pair<int, int>> keys(const GlobalWorldModel::PlayerPtrCont& pla
 }
 
 // Reports carry the reporting source line; tests see it as '#'.
-std::string maskLineNumbers(const std::string& text,
-                            const std::string& source = "global_world_model")
+std::string maskLineNumbers(const std::string& text)
 {
-    std::string result;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t digits = source.size() + 1; // after the colon or blank
-        if (line.compare(0, source.size(), source) == 0 && digits < line.size()) {
-            std::size_t end = digits;
-            while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) {
-                ++end;
-            }
-            line.replace(digits, end - digits, "#");
-        }
-        result += line + "\n";
-    }
-    return result;
+    return brela_test::maskLineNumbers(brela_test::maskLineNumbers(text, "global_world_model:"),
+                                       "global_world_model ");
 }
 
 TEST_F(GlobalWorldModelTest, MergeKeepsRecordsAndCountsConsecutiveMarks)
@@ -537,7 +511,7 @@ std::string replayCapturedMatch(GlobalWorldModel& world, GlobalVisualSensor& sen
     bool stopped = true; // the clock counts stopped cycles until the referee says otherwise
     std::string err;
 
-    for (const std::string& line : readFixture("v13_match_start.log")) {
+    for (const std::string& line : fixtureMessages("v13_match_start.log")) {
         long cycle = -1;
         char text[64];
         if (std::sscanf(line.c_str(), "(hear referee %ld %63[^)]", &cycle, text) == 2) {

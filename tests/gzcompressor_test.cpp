@@ -1,11 +1,10 @@
 #include <brela/gz/gzcompressor.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,11 +13,10 @@ using brela::GZDecompressor;
 
 namespace {
 
+// A file of the captured compressed datagrams.
 std::string readFile(const std::string& name)
 {
-    std::ifstream in(std::string(BRELA_FIXTURE_DIR) + "/compressed/" + name, std::ios::binary);
-    EXPECT_TRUE(in.is_open()) << name;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return brela_test::readFile(brela_test::fixturePath("compressed/" + name));
 }
 
 struct Datagram
@@ -37,16 +35,7 @@ std::vector<Datagram> capturedDatagrams()
     return result;
 }
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        result.push_back(line);
-    }
-    return result;
-}
+using brela_test::splitLines;
 
 // A text long and repetitive enough for the levels to give different output.
 std::string sampleText()
@@ -252,7 +241,8 @@ TEST(GZDecompressorTest, GarbageAndBadArgumentsFailWithOneLine)
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(c.rc, decomp.decompress(c.input.data(), c.size, out)) << c.line;
-        EXPECT_EQ(std::vector<std::string>{c.line}, lines(testing::internal::GetCapturedStderr()));
+        EXPECT_EQ(std::vector<std::string>{c.line},
+                  splitLines(testing::internal::GetCapturedStderr()));
         EXPECT_EQ("", out);
     }
 
@@ -270,7 +260,7 @@ TEST(GZCompressorTest, InvalidSizeFailsWithOneLine)
     EXPECT_EQ(Z_STREAM_ERROR, comp.compress("abc", -5, out));
     EXPECT_EQ(
         std::vector<std::string>{"***ERROR*** GZCompressor::compress() invalid input size -5"},
-        lines(testing::internal::GetCapturedStderr()));
+        splitLines(testing::internal::GetCapturedStderr()));
     EXPECT_EQ("", out);
     EXPECT_EQ(0, comp.bufferCapacity());
 }
@@ -287,7 +277,7 @@ TEST(GZDecompressorTest, CutOrCorruptedDatagramsFailCleanly)
         const std::string cut = d.z.substr(0, n);
         testing::internal::CaptureStderr();
         const int rc = decomp.decompress(cut.data(), static_cast<int>(n), out);
-        const std::vector<std::string> err = lines(testing::internal::GetCapturedStderr());
+        const std::vector<std::string> err = splitLines(testing::internal::GetCapturedStderr());
         EXPECT_EQ(0u, d.text.compare(0, out.size(), out)) << "cut at " << n;
         if (rc == Z_BUF_ERROR) {
             // only a cut inside the closing flush marker can pass, with the whole text
@@ -310,7 +300,7 @@ TEST(GZDecompressorTest, CutOrCorruptedDatagramsFailCleanly)
             bad[i] = static_cast<char>(bad[i] ^ mask);
             testing::internal::CaptureStderr();
             const int rc = decomp.decompress(bad.data(), static_cast<int>(bad.size()), out);
-            const std::vector<std::string> err = lines(testing::internal::GetCapturedStderr());
+            const std::vector<std::string> err = splitLines(testing::internal::GetCapturedStderr());
             const bool ok = rc == Z_BUF_ERROR || rc == Z_STREAM_END;
             EXPECT_EQ(ok ? 0u : 1u, err.size()) << "byte " << i << " rc " << rc;
             EXPECT_LT(out.size(), 4096u);

@@ -1,11 +1,12 @@
 #include <brela/common/logger.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,11 @@ using brela::Vector2D;
 
 namespace {
 
+using brela_test::fileContents;
+
 std::string tempPath(const std::string& name)
 {
-    const std::string path = testing::TempDir() + "logger_test_" + name + ".log";
-    std::remove(path.c_str());
-    return path;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return brela_test::tempPath("logger_test_" + name + ".log");
 }
 
 class LoggerTest : public testing::Test
@@ -48,7 +43,7 @@ protected:
     std::string written()
     {
         M_log.flush();
-        return readFile(M_path);
+        return fileContents(M_path);
     }
 
     std::string M_path;
@@ -86,7 +81,7 @@ TEST_F(LoggerTest, RecordsNeedAnOpenFileAClockAndAMatchingLevel)
         log.addCircle(c.record, 1.0, 2.0, 3.0, "red", true);
         log.addMessage(c.record, 1.0, 2.0, "label", 1, 2, 3);
         log.flush();
-        EXPECT_EQ("", readFile(M_path)) << c.what;
+        EXPECT_EQ("", fileContents(M_path)) << c.what;
     }
 
     // the global log starts closed with no level, so its records go nowhere
@@ -216,19 +211,19 @@ TEST_F(LoggerTest, OnlyTextRecordsFlushAutomaticallyPastTheThreshold)
     for (int i = 0; i < 256; ++i) { // exactly 24576 pending: not yet over the threshold
         M_log.addText(4, "%s", text.c_str());
     }
-    EXPECT_EQ("", readFile(M_path));
+    EXPECT_EQ("", fileContents(M_path));
     for (int i = 0; i < 10; ++i) { // drawing records never flush on their own
         M_log.addPoint(4, 0.0, 0.0, "red");
     }
-    EXPECT_EQ("", readFile(M_path));
+    EXPECT_EQ("", fileContents(M_path));
 
     M_log.addText(4, "%s", text.c_str());
-    const std::string file = readFile(M_path);
+    const std::string file = fileContents(M_path);
     EXPECT_EQ(257u * 96u + 10u * 25u, file.size());
     EXPECT_EQ("12 4 M " + text + "\n", file.substr(file.size() - 96));
 
     M_log.addText(4, "after");
-    EXPECT_EQ(file, readFile(M_path)); // the next record waits again
+    EXPECT_EQ(file, fileContents(M_path)); // the next record waits again
     EXPECT_EQ(file + "12 4 M after\n", written());
 }
 
@@ -254,9 +249,9 @@ TEST_F(LoggerTest, DestructorWritesPendingRecords)
         log.setLogFlag(&M_time, 2, true);
         log.addText(2, "last words");
         log.addLine(2, 0.0, 0.0, 1.0, 1.0, "red");
-        EXPECT_EQ("", readFile(M_path));
+        EXPECT_EQ("", fileContents(M_path));
     }
-    EXPECT_EQ("12 2 M last words\n12 2 l 0.0000 0.0000 1.0000 1.0000 red\n", readFile(M_path));
+    EXPECT_EQ("12 2 M last words\n12 2 l 0.0000 0.0000 1.0000 1.0000 red\n", fileContents(M_path));
 }
 
 TEST_F(LoggerTest, OpenTruncatesAndReopenKeepsTheFirstFilesRecords)
@@ -272,8 +267,8 @@ TEST_F(LoggerTest, OpenTruncatesAndReopenKeepsTheFirstFilesRecords)
     ASSERT_TRUE(M_log.open(second));
     M_log.addText(4, "second");
     M_log.flush();
-    EXPECT_EQ("12 4 M first\n", readFile(M_path));
-    EXPECT_EQ("12 4 M second\n", readFile(second));
+    EXPECT_EQ("12 4 M first\n", fileContents(M_path));
+    EXPECT_EQ("12 4 M second\n", fileContents(second));
 
     // a file that cannot be opened leaves the log closed and silent
     EXPECT_FALSE(M_log.open(testing::TempDir() + "no_such_dir/x.log"));
@@ -281,6 +276,6 @@ TEST_F(LoggerTest, OpenTruncatesAndReopenKeepsTheFirstFilesRecords)
     Logger other;
     ASSERT_TRUE(other.open(second));
     other.flush();
-    EXPECT_EQ("", readFile(second));
+    EXPECT_EQ("", fileContents(second));
     std::remove(second.c_str());
 }

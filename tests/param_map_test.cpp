@@ -1,5 +1,7 @@
 #include <brela/param/param_map.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -11,20 +13,9 @@ using namespace brela;
 namespace {
 
 // Line numbers in reports move with every edit; tests compare the rest of the line.
-std::string maskLine(std::string text)
+std::string maskLine(const std::string& text)
 {
-    const std::string file = "param_map.cpp:";
-    for (std::string::size_type pos = text.find(file); pos != std::string::npos;
-         pos = text.find(file, pos))
-    {
-        pos += file.size();
-        std::string::size_type end = pos;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
-            ++end;
-        }
-        text.replace(pos, end - pos, "L");
-    }
-    return text;
+    return brela_test::maskLineNumbers(text, "param_map.cpp:", "L");
 }
 
 std::string helpText(const ParamMap& map, bool with_default)

@@ -2,10 +2,11 @@
 #include <brela/common/player_type.h>
 #include <brela/common/server_param.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,21 +27,7 @@ const char* const DEFAULT_TEXT =
     "(player_speed_max_delta_min 0)(player_types 7)(pt_max 3)(random_seed -1)"
     "(stamina_inc_max_delta_factor 0)(subs_max 3))";
 
-// The lines of a captured log that begin with prefix. The lines used here carry no escapes.
-std::vector<std::string> fixtureLines(const std::string& file, const std::string& prefix)
-{
-    std::ifstream in(std::string(BRELA_FIXTURE_DIR) + "/" + file);
-    EXPECT_TRUE(in.is_open()) << file;
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.compare(0, prefix.size(), prefix) == 0) {
-            EXPECT_EQ(line.find('\\'), std::string::npos) << line;
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
+using brela_test::fixtureMessages;
 
 std::vector<std::string> words(const std::string& text)
 {
@@ -92,7 +79,7 @@ TEST(PlayerParamDefaults, BeforeAnyMessage)
 TEST_F(PlayerParamTest, NamedFormFromRealServers)
 {
     // the v13 message lists every name in the order toStr uses
-    const std::vector<std::string> v13 = fixtureLines("v13_match_start.log", "(player_param ");
+    const std::vector<std::string> v13 = fixtureMessages("v13_match_start.log", "(player_param ");
     ASSERT_EQ(v13.size(), 1u);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(PlayerParam::instance().parse(v13[0].c_str(), 13.0));
@@ -113,7 +100,7 @@ TEST_F(PlayerParamTest, NamedFormFromRealServers)
 
     // the v8 message has no allow_mult_default_type: it keeps its value
     restoreDefaults();
-    const std::vector<std::string> v8 = fixtureLines("v8_session.log", "(player_param ");
+    const std::vector<std::string> v8 = fixtureMessages("v8_session.log", "(player_param ");
     ASSERT_EQ(v8.size(), 1u);
     EXPECT_TRUE(PlayerParam::instance().parse(v8[0].c_str(), 8.0));
     EXPECT_EQ(param().toStr(), "(player_param (allow_mult_default_type true)" +
@@ -171,7 +158,7 @@ TEST_F(PlayerParamTest, PositionalFormFromRealServer)
         "(new_stamina_inc_max_delta_factor -7))",
         8.0));
 
-    const std::vector<std::string> v7 = fixtureLines("v7_session.log", "(player_param ");
+    const std::vector<std::string> v7 = fixtureMessages("v7_session.log", "(player_param ");
     ASSERT_EQ(v7.size(), 1u);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(PlayerParam::instance().parse(v7[0].c_str(), 7.0));

@@ -7,9 +7,10 @@
 #include <brela/geom/angle_deg.h>
 #include <brela/util/game_mode.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
@@ -87,24 +88,9 @@ std::string seeGlobal(const long cycle, const Vector2D& ball, const Vector2D& ba
 }
 
 // Reports carry the reporting source line; tests see it as '#'.
-std::string maskLineNumbers(const std::string& text,
-                            const std::string& source = "player_type_analyzer")
+std::string maskLineNumbers(const std::string& text)
 {
-    std::string result;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t digits = source.size() + 1; // after the colon or blank
-        if (line.compare(0, source.size(), source) == 0 && digits < line.size()) {
-            std::size_t end = digits;
-            while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) {
-                ++end;
-            }
-            line.replace(digits, end - digits, "#");
-        }
-        result += line + "\n";
-    }
-    return result;
+    return brela_test::maskLineNumbers(text, "player_type_analyzer ");
 }
 
 // A right-team player far from everything, so that both team names are known.

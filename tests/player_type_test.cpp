@@ -2,12 +2,13 @@
 #include <brela/common/player_type.h>
 #include <brela/common/server_param.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,21 +46,7 @@ struct Attributes
     }
 };
 
-// The lines of a captured log that begin with prefix. The lines used here carry no escapes.
-std::vector<std::string> fixtureLines(const std::string& file, const std::string& prefix)
-{
-    std::ifstream in(std::string(BRELA_FIXTURE_DIR) + "/" + file);
-    EXPECT_TRUE(in.is_open()) << file;
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.compare(0, prefix.size(), prefix) == 0) {
-            EXPECT_EQ(line.find('\\'), std::string::npos) << line;
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
+using brela_test::fixtureMessages;
 
 std::vector<double> attributesOf(const PlayerType& t)
 {
@@ -430,7 +417,7 @@ TEST(PlayerTypeMessage, NamedFormFromRealServers)
 {
     // the server writes its numbers the way toStr does, so a parsed type prints the message
     for (const char* file : {"v13_match_start.log", "v8_session.log"}) {
-        const std::vector<std::string> lines = fixtureLines(file, "(player_type ");
+        const std::vector<std::string> lines = fixtureMessages(file, "(player_type ");
         ASSERT_EQ(lines.size(), 18u) << file;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             testing::internal::CaptureStderr();
@@ -441,7 +428,7 @@ TEST(PlayerTypeMessage, NamedFormFromRealServers)
         }
     }
 
-    const std::vector<std::string> v13 = fixtureLines("v13_match_start.log", "(player_type ");
+    const std::vector<std::string> v13 = fixtureMessages("v13_match_start.log", "(player_type ");
     const PlayerType t(sp(), v13[1].c_str(), 13.0);
     EXPECT_DOUBLE_EQ(t.playerSpeedMax(), 1.05);
     EXPECT_DOUBLE_EQ(t.staminaIncMax(), 49.3044);
@@ -453,7 +440,7 @@ TEST(PlayerTypeMessage, NamedFormFromRealServers)
 
 TEST(PlayerTypeMessage, PositionalFormFromRealServer)
 {
-    const std::vector<std::string> lines = fixtureLines("v7_session.log", "(player_type ");
+    const std::vector<std::string> lines = fixtureMessages("v7_session.log", "(player_type ");
     ASSERT_EQ(lines.size(), 18u);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         testing::internal::CaptureStderr();
@@ -587,13 +574,13 @@ TEST(PlayerTypeSetLife, FillFromRealServerThenOverflow)
               "PlayerTypeSet: get : player type id error 99\n"
               "PlayerTypeSet: get : player type id error -2\n");
 
-    const std::vector<std::string> param = fixtureLines("v13_match_start.log", "(player_param ");
+    const std::vector<std::string> param = fixtureMessages("v13_match_start.log", "(player_param ");
     ASSERT_EQ(param.size(), 1u);
     ASSERT_TRUE(PlayerParam::instance().parse(param[0].c_str(), 13.0));
     ASSERT_EQ(PlayerParam::i().playerTypes(), 18);
 
     // type 0 of the messages is dropped silently: the set already holds id 0
-    const std::vector<std::string> lines = fixtureLines("v13_match_start.log", "(player_type ");
+    const std::vector<std::string> lines = fixtureMessages("v13_match_start.log", "(player_type ");
     ASSERT_EQ(lines.size(), 18u);
     testing::internal::CaptureStderr();
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -4,6 +4,8 @@
 #include <brela/rcg/types.h>
 #include <brela/rcg/util.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -232,24 +233,8 @@ double getField(const Record& rec, std::size_t offset, Encoding enc)
     return 0.0;
 }
 
-// The messages of a captured log that start with head; parameter messages hold no escapes.
-std::vector<std::string> fixtureMessages(const char* file, const std::string& head)
-{
-    std::ifstream in(std::string(BRELA_FIXTURE_DIR) + "/" + file);
-    std::vector<std::string> out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.compare(0, head.size(), head) == 0) {
-            EXPECT_EQ(line.find('\\'), std::string::npos) << line;
-            out.push_back(line);
-        }
-    }
-    if (out.empty()) {
-        ADD_FAILURE() << "no " << head << " in " << file;
-        out.emplace_back();
-    }
-    return out;
-}
+using brela_test::fixtureMessage;
+using brela_test::fixtureMessages;
 
 template<typename Record>
 Record filledWith(unsigned char byte)
@@ -497,8 +482,7 @@ TEST_F(RcgServerParamTest, RealServerSetSurvivesARecordExceptItsZeroBackTacklePo
 {
     ServerParam& sp = ServerParam::instance();
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(
-        sp.parse(fixtureMessages("v13_match_start.log", "(server_param ").front().c_str(), 13.0));
+    ASSERT_TRUE(sp.parse(fixtureMessage("v13_match_start.log", "(server_param ").c_str(), 13.0));
     ASSERT_EQ(testing::internal::GetCapturedStderr(), "");
     std::vector<double> parsed;
     for (const auto& r : SERVER_ROWS) {
@@ -688,8 +672,7 @@ TEST_F(RcgPlayerParamTest, RealServerSetSurvivesARecord)
 {
     PlayerParam& pp = PlayerParam::instance();
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(
-        pp.parse(fixtureMessages("v13_match_start.log", "(player_param ").front().c_str(), 13.0));
+    ASSERT_TRUE(pp.parse(fixtureMessage("v13_match_start.log", "(player_param ").c_str(), 13.0));
     ASSERT_EQ(testing::internal::GetCapturedStderr(), "");
     std::vector<double> parsed;
     for (const auto& r : PLAYER_PARAM_ROWS) {

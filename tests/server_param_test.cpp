@@ -1,10 +1,10 @@
 #include <brela/common/server_param.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,49 +13,7 @@ using brela::ServerParam;
 
 namespace {
 
-// Undoes the escapes of the captured message files: \\, \n, \r, \0 and \xHH.
-std::string unescape(const std::string& line)
-{
-    std::string out;
-    for (std::string::size_type i = 0; i < line.size(); ++i) {
-        if (line[i] != '\\' || i + 1 == line.size()) {
-            out += line[i];
-            continue;
-        }
-        const char c = line[++i];
-        if (c == 'n') {
-            out += '\n';
-        }
-        else if (c == 'r') {
-            out += '\r';
-        }
-        else if (c == '0') {
-            out += '\0';
-        }
-        else if (c == 'x' && i + 2 < line.size()) {
-            out += static_cast<char>(std::strtol(line.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-        }
-        else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// The first message of a captured file that begins with the given head.
-std::string fixtureMessage(const std::string& file, const std::string& head)
-{
-    std::ifstream in(std::string(BRELA_FIXTURE_DIR) + "/" + file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.compare(0, head.size(), head) == 0) {
-            return unescape(line);
-        }
-    }
-    ADD_FAILURE() << "no " << head << " in " << file;
-    return std::string();
-}
+using brela_test::fixtureMessage;
 
 bool contains(const std::string& text, const std::string& part)
 {

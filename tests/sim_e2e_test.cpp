@@ -1,5 +1,7 @@
 // The trainer program against the stand-in simulator: the drill runs episode after episode.
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -49,10 +51,7 @@ std::vector<std::string> lines(const std::string& text)
     return result;
 }
 
-bool startsWith(const std::string& text, const std::string& head)
-{
-    return text.compare(0, head.size(), head) == 0;
-}
+using brela_test::startsWith;
 
 bool endsWith(const std::string& text, const std::string& tail)
 {

@@ -4,6 +4,8 @@
 #include <brela/common/server_param.h>
 #include <brela/gz/gzcompressor.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -300,24 +302,14 @@ public:
     }
 };
 
-bool startsWith(const std::string& text, const std::string& head)
-{
-    return text.compare(0, head.size(), head) == 0;
-}
+using brela_test::startsWith;
 
 long cycleOf(const std::string& view)
 {
     return std::atol(view.c_str() + 12);
 }
 
-std::string fixtureLine(const char* file, int number)
-{
-    std::ifstream in(std::string(BRELA_FIXTURE_DIR) + "/" + file);
-    std::string line;
-    for (int i = 0; i < number && std::getline(in, line); ++i) {
-    }
-    return line;
-}
+using brela_test::fixtureLine;
 
 void replaceValue(std::string& msg, const std::string& name, const std::string& value)
 {

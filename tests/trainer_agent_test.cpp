@@ -9,6 +9,7 @@
 #include <brela/util/version.h>
 
 #include "loopback_peer.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,66 +22,16 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace brela;
 
 namespace {
 
-// Undoes the escapes of the captured-message files.
-std::string unescape(const std::string& line)
-{
-    std::string text;
-    for (std::string::size_type i = 0; i < line.size(); ++i) {
-        if (line[i] != '\\' || i + 1 == line.size()) {
-            text += line[i];
-            continue;
-        }
-        const char c = line[++i];
-        if (c == 'n') {
-            text += '\n';
-        }
-        else if (c == 'r') {
-            text += '\r';
-        }
-        else if (c == '0') {
-            text += '\0';
-        }
-        else if (c == 'x' && i + 2 < line.size()) {
-            text += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        }
-        else {
-            text += c;
-        }
-    }
-    return text;
-}
-
-std::vector<std::string> loadFixture(const std::string& name)
-{
-    std::ifstream in(std::string(BRELA_FIXTURE_DIR) + "/" + name);
-    std::vector<std::string> messages;
-    std::string line;
-    while (std::getline(in, line)) {
-        messages.push_back(unescape(line));
-    }
-    return messages;
-}
+using brela_test::fixtureMessages;
+using brela_test::splitLines;
 
 typedef std::vector<std::string> Lines;
-
-Lines splitLines(const std::string& text)
-{
-    Lines lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // Redirects std::cout and std::cerr for its lifetime.
 class StreamCapture
@@ -259,10 +210,7 @@ TEST(TrainerAgentInitTest, HelpPrintsBannerAndBothGroupsAndFails)
 
 TEST(TrainerAgentInitTest, CommandLineOverridesConfigurationFile)
 {
-    char path[] = "/tmp/trainer_agent_testXXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_NE(-1, fd);
-    close(fd);
+    const std::string path = brela_test::tempPath("trainer_agent_test.conf");
     {
         std::ofstream conf(path);
         conf << "# trainer settings\nport : 6011\ncompression=3\nuse_eye false\n";
@@ -271,7 +219,7 @@ TEST(TrainerAgentInitTest, CommandLineOverridesConfigurationFile)
     TestTrainer agent;
     BasicClient client;
     EXPECT_TRUE(initAgent(agent, client, {"--trainer-config", path, "--port", "6021"}));
-    std::remove(path);
+    std::remove(path.c_str());
 
     EXPECT_EQ(6021, agent.config().port());
     EXPECT_EQ(3, agent.config().compression());
@@ -442,7 +390,7 @@ TEST_F(TrainerAgentTest, SynchronousModeActsOncePerThinkAndAnswersDone)
 
     // Batches as the server sends them: everything up to and including a "(think)".
     std::vector<Lines> batches(1);
-    for (const std::string& msg : loadFixture("v13_synch_start.log")) {
+    for (const std::string& msg : fixtureMessages("v13_synch_start.log")) {
         batches.back().push_back(msg);
         if (msg == "(think)") {
             batches.emplace_back();
@@ -729,7 +677,7 @@ TEST(TrainerAgentWorldTest, ConfirmedTypeChangesReachTheWorldModel)
     StreamCapture cap;
     // Type 11 exists only once the server has announced its 18 types.
     agent.parse("(player_param (player_types 18))");
-    for (const std::string& msg : loadFixture("v13_replies.log")) {
+    for (const std::string& msg : fixtureMessages("v13_replies.log")) {
         agent.parse(msg.c_str());
     }
     // The first team named takes the left side, the second the right.
@@ -826,7 +774,7 @@ TEST_F(TrainerAgentTest, ParameterMessagesReachTheProcessWideSets)
 
     // The captured server announces 18 types; the set takes only ids below that count.
     M_agent.parse("(player_param (player_types 18))");
-    for (const std::string& msg : loadFixture("v13_match_start.log")) {
+    for (const std::string& msg : fixtureMessages("v13_match_start.log")) {
         if (msg.compare(0, 13, "(player_type ") == 0) {
             M_agent.parse(msg.c_str());
         }
@@ -843,7 +791,7 @@ TEST_F(TrainerAgentTest, ReplaysACapturedMatchStart)
     ASSERT_TRUE(initAgent(M_agent, M_client, {}));
     std::map<long, long> stopped_steps;
     StreamCapture cap;
-    for (const std::string& msg : loadFixture("v13_match_start.log")) {
+    for (const std::string& msg : fixtureMessages("v13_match_start.log")) {
         M_agent.parse(msg.c_str());
         long& steps = stopped_steps[M_agent.currentTime().cycle()];
         steps = std::max(steps, M_agent.currentTime().stopped());

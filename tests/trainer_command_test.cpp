@@ -1,9 +1,10 @@
 #include <brela/common/player_param.h>
 #include <brela/trainer/trainer_command.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -306,16 +307,8 @@ TEST(TrainerCommandTest, CheckTellsTheUniformNumberRange)
 TEST(TrainerCommandTest, PlayerTypeBoundFollowsTheAnnouncedNumberOfTypes)
 {
     // The captured server announces 18 player types; the bound must be read at render time.
-    std::ifstream in(BRELA_FIXTURE_DIR "/v13_match_start.log");
-    ASSERT_TRUE(in.is_open());
-    std::string line;
-    std::string param_line;
-    while (std::getline(in, line)) {
-        if (line.compare(0, 14, "(player_param ") == 0) {
-            param_line = line;
-            break;
-        }
-    }
+    const std::string param_line =
+        brela_test::fixtureMessage("v13_match_start.log", "(player_param ");
     ASSERT_FALSE(param_line.empty());
 
     const TrainerChangePlayerTypeCommand type17("LeftTeam", 4, 17);

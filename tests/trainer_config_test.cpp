@@ -3,6 +3,8 @@
 #include <brela/param/param_map.h>
 #include <brela/trainer/trainer_config.h>
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,7 +38,7 @@ private:
 
 public:
     ConfFile(const std::string& name, const std::string& text)
-        : M_path(testing::TempDir() + name)
+        : M_path(brela_test::tempPath(name))
     {
         std::ofstream out(M_path.c_str());
         out << text;

@@ -103,10 +103,7 @@ long indexOf(const std::vector<std::string>& lines, const std::string& line, lon
     return -1;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
+using brela_test::startsWith;
 
 // Waits until the child has written that whole line to standard error.
 bool waitForErrLine(const TrainerProcess& proc, const std::string& line, int timeout_msec = 5000)

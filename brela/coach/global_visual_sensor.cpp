@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +19,14 @@ struct MessageForm
 {
     const char* ball_format;   // the ball entry, four values and the consumed count
     const char* player_format; // a player's head up to its team word, then the consumed count
+    const char* ball_open;     // the literal text that opens the ball entry
+    const char* player_open;   // the literal text that opens a player entry
     bool has_marks;
 };
 
-const MessageForm V7_FORM = {" ((b) %lf %lf %lf %lf) %n ", " ((p %31[^ ] %n", true};
-const MessageForm V6_FORM = {" ((ball) %lf %lf %lf %lf) %n ", " ((player %31[^ ] %n", false};
+const MessageForm V7_FORM = {" ((b) %lf %lf %lf %lf) %n ", " ((p %31[^ ] %n", "((b)", "((p", true};
+const MessageForm V6_FORM = {" ((ball) %lf %lf %lf %lf) %n ", " ((player %31[^ ] %n", "((ball)",
+                             "((player", false};
 
 inline bool isBlank(const char c)
 {
@@ -43,6 +47,178 @@ inline const char* skipPast(const char* p, const char c)
     return *p == c ? p + 1 : p;
 }
 
+/*
+  sscanf() dominates the cost of a message: it measures the whole rest of the text on every call
+  and converts each number through the general routine. The readers below take the plain forms
+  the server writes and give exactly what the formats would give; on anything else they decline,
+  and the caller runs the format itself, so unusual or damaged text behaves as before.
+*/
+
+inline bool isDigit(const char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// isBlank() without a library call for the common bytes; the others still ask the locale.
+inline bool isBlankQuick(const char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u == ' ' || ((u < ' ' || u >= 0x7f) && isBlank(c));
+}
+
+inline const char* skipBlanks(const char* p)
+{
+    while (isBlankQuick(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// Exact powers of ten: a double holds them all without rounding up to 1e22.
+const double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+/*
+  One "%lf" conversion (white space first) of a decimal number with at most 19 digits in all,
+  a mantissa below 2^53 and a decimal exponent within 22, followed by white space, a parenthesis or
+  the end. Then the mantissa and the power of ten are exact doubles and one multiplication or
+  division rounds correctly, so the value equals strtod()'s to the last bit.
+  Moves p past the number; false (p unchanged) where the conversion must be left to sscanf.
+*/
+bool readPlainNumber(const char*& p, double* value)
+{
+    const char* q = skipBlanks(p);
+    const bool negative = (*q == '-');
+    if (*q == '-' || *q == '+') {
+        ++q;
+    }
+
+    // at most 19 digits in all, leading zeros included, so that the mantissa cannot overflow
+    std::uint64_t mantissa = 0;
+    const char* const integer_start = q;
+    for (; isDigit(*q); ++q) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+    }
+    std::ptrdiff_t digits = q - integer_start;
+    int exponent = 0;
+    if (*q == '.') {
+        const char* const fraction_start = ++q;
+        for (; isDigit(*q) && q - fraction_start + digits < 20; ++q) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+        }
+        exponent = -static_cast<int>(q - fraction_start);
+        digits += q - fraction_start;
+    }
+    if (digits == 0 || digits > 19) {
+        return false;
+    }
+
+    if (*q == 'e' || *q == 'E') {
+        ++q;
+        const bool negative_exponent = (*q == '-');
+        if (*q == '-' || *q == '+') {
+            ++q;
+        }
+        if (!isDigit(*q)) {
+            return false; // scanf fails on "1e", strtod would not
+        }
+        int e = 0;
+        for (; isDigit(*q); ++q) {
+            if (e > 1000) {
+                return false;
+            }
+            e = e * 10 + (*q - '0');
+        }
+        exponent += negative_exponent ? -e : e;
+    }
+
+    if (*q != '\0' && *q != ')' && *q != '(' && !isBlankQuick(*q)) {
+        return false;
+    }
+    if (mantissa > (std::uint64_t(1) << 53)) {
+        return false;
+    }
+    double v = static_cast<double>(mantissa);
+    if (mantissa != 0) {
+        if (exponent < -22 || exponent > 22) {
+            return false;
+        }
+        v = exponent < 0 ? v / POW10[-exponent] : v * POW10[exponent];
+    }
+    *value = negative ? -v : v;
+    p = q;
+    return true;
+}
+
+// Matches a run of blanks, then the literal text; moves p past both.
+inline bool readLiteral(const char*& p, const char* text)
+{
+    const char* q = skipBlanks(p);
+    for (; *text != '\0'; ++text, ++q) {
+        if (*q != *text) {
+            return false;
+        }
+    }
+    p = q;
+    return true;
+}
+
+// " ((b) %lf %lf %lf %lf) %n " on its usual input; false where sscanf must decide.
+bool readBallEntry(const char* msg, const MessageForm& form, double* values, int* consumed)
+{
+    const char* p = msg;
+    if (!readLiteral(p, form.ball_open)) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!readPlainNumber(p, &values[i])) {
+            return false;
+        }
+    }
+    // the format has no blank before this parenthesis
+    if (*p != ')') {
+        return false;
+    }
+    *consumed = static_cast<int>(skipBlanks(p + 1) - msg);
+    return true;
+}
+
+// " %lf %lf %lf %lf %lf %lf %n " on its usual input; false where sscanf must decide.
+bool readPlayerNumbers(const char* msg, double* values, int* consumed)
+{
+    const char* p = msg;
+    for (int i = 0; i < 6; ++i) {
+        if (!readPlainNumber(p, &values[i])) {
+            return false;
+        }
+    }
+    *consumed = static_cast<int>(skipBlanks(p) - msg);
+    return true;
+}
+
+// " ((p %31[^ ] %n" for a team word that a blank ends within 31 characters; else false.
+bool readTeamWord(const char* msg, const char* open, char* word, int* consumed)
+{
+    const char* p = msg;
+    if (!readLiteral(p, open)) {
+        return false;
+    }
+    p = skipBlanks(p);
+    std::size_t len = 0;
+    while (p[len] != ' ' && p[len] != '\0') {
+        if (++len == TEAM_WORD_SIZE) {
+            return false;
+        }
+    }
+    if (len == 0 || p[len] != ' ') {
+        return false;
+    }
+    std::memcpy(word, p, len);
+    word[len] = '\0';
+    *consumed = static_cast<int>(skipBlanks(p + len) - msg);
+    return true;
+}
+
 void reportError(const int line, const char* text, const char* rest)
 {
     std::cerr << "global_visual_sensor " << line << text << rest << "]\n";
@@ -54,15 +230,27 @@ void reportError(const int line, const char* text, const char* rest)
   undefined; otherwise this matches a trailing " %d %n " in the format.
   Returns the position after the blanks, or null when either field is missing.
 */
-const char* readPlayerHead(const char* p, const char* format, char* word, int* unum)
+const char* readPlayerHead(const char* p, const MessageForm& form, char* word, int* unum)
 {
     int n = -1;
-    if (std::sscanf(p, format, word, &n) != 1 || n < 0) {
+    if (!readTeamWord(p, form.player_open, word, &n) &&
+        (std::sscanf(p, form.player_format, word, &n) != 1 || n < 0))
+    {
         return nullptr;
     }
     const char* num = p + n;
-    char* end = nullptr;
-    const long value = std::strtol(num, &end, 10);
+    const char* end = num;
+    long value = 0;
+    // a few plain digits, as strtol would read them; anything else goes to strtol
+    while (isDigit(*end) && end - num < 9) {
+        value = value * 10 + (*end - '0');
+        ++end;
+    }
+    if (end == num || isDigit(*end)) {
+        char* strtol_end = nullptr;
+        value = std::strtol(num, &strtol_end, 10);
+        end = strtol_end;
+    }
     if (end == num) {
         return nullptr;
     }
@@ -126,14 +314,16 @@ void parseEntries(const char* msg, const MessageForm& form, GlobalBallObject& ba
         p = skipPast(p, ')');
     }
 
-    double bx = 0.0, by = 0.0, bvx = 0.0, bvy = 0.0;
+    double b[4] = {0.0, 0.0, 0.0, 0.0};
     int n = 0;
-    if (std::sscanf(p, form.ball_format, &bx, &by, &bvx, &bvy, &n) < 4) {
+    if (!readBallEntry(p, form, b, &n) &&
+        std::sscanf(p, form.ball_format, &b[0], &b[1], &b[2], &b[3], &n) < 4)
+    {
         reportError(__LINE__, "***ERROR*** invalide message(2) ", p);
         return;
     }
-    ball.setPos(bx, by);
-    ball.setVel(bvx, bvy);
+    ball.setPos(b[0], b[1]);
+    ball.setVel(b[2], b[3]);
     p += n;
 
     char word[TEAM_WORD_SIZE];
@@ -145,7 +335,7 @@ void parseEntries(const char* msg, const MessageForm& form, GlobalBallObject& ba
 
         GlobalPlayerObject player;
         int unum = 0;
-        const char* after_head = readPlayerHead(p, form.player_format, word, &unum);
+        const char* after_head = readPlayerHead(p, form, word, &unum);
         if (!after_head) {
             reportError(__LINE__, "***ERROR*** invalide message(3) [", p);
             break;
@@ -176,16 +366,17 @@ void parseEntries(const char* msg, const MessageForm& form, GlobalBallObject& ba
 
         p = skipPast(p, ')');
 
-        double x = 0.0, y = 0.0, vx = 0.0, vy = 0.0, body = 0.0, neck = 0.0;
+        double v[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
         n = 0;
-        if (std::sscanf(p, " %lf %lf %lf %lf %lf %lf %n ", &x, &y, &vx, &vy, &body, &neck, &n) < 6)
+        if (!readPlayerNumbers(p, v, &n) && std::sscanf(p, " %lf %lf %lf %lf %lf %lf %n ", &v[0],
+                                                        &v[1], &v[2], &v[3], &v[4], &v[5], &n) < 6)
         {
             reportError(__LINE__, "***ERROR*** invalide message(5) [", p);
             break;
         }
-        player.setPos(x, y);
-        player.setVel(vx, vy);
-        player.setAngle(body, neck);
+        player.setPos(v[0], v[1]);
+        player.setVel(v[2], v[3]);
+        player.setAngle(v[4], v[5]);
         p += n;
 
         if (form.has_marks) {

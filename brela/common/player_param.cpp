@@ -158,15 +158,7 @@ bool PlayerParam::parseV7(const char* msg)
 
 std::string PlayerParam::toStr() const
 {
-    std::ostringstream os;
-    os << "(player_param ";
-    for (const auto& entry : M_param_map->longNameMap()) {
-        os << '(' << entry.first << ' ';
-        entry.second->printValue(os);
-        os << ')';
-    }
-    os << ')';
-    return os.str();
+    return toParamMessage("player_param", *M_param_map);
 }
 
 } // namespace brela

@@ -609,15 +609,7 @@ bool ServerParam::parseV7(const char* msg)
 
 std::string ServerParam::toStr() const
 {
-    std::ostringstream os;
-    os << "(server_param ";
-    for (const auto& entry : M_param_map->longNameMap()) {
-        os << '(' << entry.first << ' ';
-        entry.second->printValue(os);
-        os << ')';
-    }
-    os << ')';
-    return os.str();
+    return toParamMessage("server_param", *M_param_map);
 }
 
 double ServerParam::normalizeDashAngle(const double& dir) const

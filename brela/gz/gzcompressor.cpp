@@ -8,7 +8,10 @@
 
 namespace brela {
 
-struct GZCompressorImpl
+namespace {
+
+// The state both directions keep between messages: the stream and a reused output buffer.
+struct ZStreamBuffer
 {
     z_stream M_stream;
     Bytef* M_out_buffer;
@@ -18,45 +21,29 @@ struct GZCompressorImpl
     // A zeroed stream record selects the default allocators and counts as
     // "not initialised", so after a failed init every zlib call answers
     // Z_STREAM_ERROR instead of touching a missing state.
-    GZCompressorImpl()
+    ZStreamBuffer()
         : M_stream()
         , M_out_buffer(nullptr)
         , M_out_size(0)
         , M_out_avail(0)
     {}
 
-    ~GZCompressorImpl()
-    {
-        deflateEnd(&M_stream);
-        std::free(M_out_buffer);
-    }
+    ~ZStreamBuffer() { std::free(M_out_buffer); }
 
-    GZCompressorImpl(const GZCompressorImpl&) = delete;
-    GZCompressorImpl& operator=(const GZCompressorImpl&) = delete;
+    ZStreamBuffer(const ZStreamBuffer&) = delete;
+    ZStreamBuffer& operator=(const ZStreamBuffer&) = delete;
 };
 
-struct GZDecompressorImpl
+} // namespace
+
+struct GZCompressorImpl : public ZStreamBuffer
 {
-    z_stream M_stream;
-    Bytef* M_out_buffer;
-    int M_out_size;
-    int M_out_avail;
+    ~GZCompressorImpl() { deflateEnd(&M_stream); }
+};
 
-    GZDecompressorImpl()
-        : M_stream()
-        , M_out_buffer(nullptr)
-        , M_out_size(0)
-        , M_out_avail(0)
-    {}
-
-    ~GZDecompressorImpl()
-    {
-        inflateEnd(&M_stream);
-        std::free(M_out_buffer);
-    }
-
-    GZDecompressorImpl(const GZDecompressorImpl&) = delete;
-    GZDecompressorImpl& operator=(const GZDecompressorImpl&) = delete;
+struct GZDecompressorImpl : public ZStreamBuffer
+{
+    ~GZDecompressorImpl() { inflateEnd(&M_stream); }
 };
 
 namespace {
@@ -131,6 +118,63 @@ bool validInput(const char* src_buf, int src_size, const char* who)
     return true;
 }
 
+/*!
+  Points the stream at one message, making the output buffer on the first
+  call only.
+*/
+bool startMessage(ZStreamBuffer& buf, const char* src_buf, int src_size, long long first_capacity,
+                  const char* who)
+{
+    if (!buf.M_out_buffer &&
+        !allocateBuffer(buf.M_stream, buf.M_out_buffer, buf.M_out_avail, first_capacity))
+    {
+        std::cerr << "***ERROR*** " << who << " out of memory" << std::endl;
+        return false;
+    }
+    buf.M_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(src_buf));
+    buf.M_stream.avail_in = static_cast<uInt>(src_size);
+    return true;
+}
+
+/*!
+  Repeats a zlib step while it makes progress, growing the buffer whenever it
+  is full.
+*/
+template<typename Step>
+int drain(ZStreamBuffer& buf, Step step)
+{
+    int rc = Z_OK;
+    do {
+        if (buf.M_stream.avail_out == 0 &&
+            !growBuffer(buf.M_stream, buf.M_out_buffer, buf.M_out_avail)) {
+            return Z_MEM_ERROR;
+        }
+        rc = step(&buf.M_stream);
+    } while (rc == Z_OK);
+    return rc;
+}
+
+/*!
+  Copies what the stream wrote. Counted from the buffer start rather than from
+  total_out, so nothing the stream wrote outside deflate()/inflate() can shift
+  the copied range.
+*/
+void takeOutput(ZStreamBuffer& buf, std::string& dest)
+{
+    buf.M_out_size = static_cast<int>(buf.M_stream.next_out - buf.M_out_buffer);
+    dest.assign(reinterpret_cast<const char*>(buf.M_out_buffer), buf.M_out_size);
+}
+
+// After the stream's reset: no input, and the whole buffer free for the next message.
+void rewind(ZStreamBuffer& buf)
+{
+    buf.M_stream.next_in = Z_NULL;
+    buf.M_stream.avail_in = 0;
+    buf.M_stream.next_out = buf.M_out_buffer;
+    buf.M_stream.avail_out = static_cast<uInt>(buf.M_out_avail);
+    buf.M_out_size = 0;
+}
+
 } // namespace
 
 GZCompressor::GZCompressor(int level)
@@ -164,30 +208,14 @@ int GZCompressor::compress(const char* src_buf, int src_size, std::string& dest)
         return Z_STREAM_ERROR;
     }
 
-    if (!impl.M_out_buffer) {
-        const long long wanted = static_cast<long long>(src_size * 1.01 + 12);
-        if (!allocateBuffer(stream, impl.M_out_buffer, impl.M_out_avail, wanted)) {
-            std::cerr << "***ERROR*** GZCompressor::compress() out of memory" << std::endl;
-            return Z_MEM_ERROR;
-        }
+    const long long wanted = static_cast<long long>(src_size * 1.01 + 12);
+    if (!startMessage(impl, src_buf, src_size, wanted, "GZCompressor::compress()")) {
+        return Z_MEM_ERROR;
     }
 
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(src_buf));
-    stream.avail_in = static_cast<uInt>(src_size);
+    const int rc = drain(impl, [](z_stream* z) { return deflate(z, Z_SYNC_FLUSH); });
 
-    int rc = Z_OK;
-    do {
-        if (stream.avail_out == 0 && !growBuffer(stream, impl.M_out_buffer, impl.M_out_avail)) {
-            rc = Z_MEM_ERROR;
-            break;
-        }
-        rc = deflate(&stream, Z_SYNC_FLUSH);
-    } while (rc == Z_OK);
-
-    // Counted from the buffer start rather than from total_out, so nothing the
-    // stream wrote outside deflate() can shift the copied range.
-    impl.M_out_size = static_cast<int>(stream.next_out - impl.M_out_buffer);
-    dest.assign(reinterpret_cast<const char*>(impl.M_out_buffer), impl.M_out_size);
+    takeOutput(impl, dest);
 
     if (rc != Z_BUF_ERROR) {
         std::cerr << "***ERROR*** GZCompressor::compress() zlib error " << rc << " ("
@@ -195,11 +223,7 @@ int GZCompressor::compress(const char* src_buf, int src_size, std::string& dest)
     }
 
     deflateReset(&stream);
-    stream.next_in = Z_NULL;
-    stream.avail_in = 0;
-    stream.next_out = impl.M_out_buffer;
-    stream.avail_out = static_cast<uInt>(impl.M_out_avail);
-    impl.M_out_size = 0;
+    rewind(impl);
     return rc;
 }
 
@@ -235,34 +259,22 @@ int GZDecompressor::decompress(const char* src_buf, int src_size, std::string& d
         return Z_BUF_ERROR;
     }
 
-    if (!impl.M_out_buffer) {
-        const long long wanted = 2LL * src_size;
-        if (!allocateBuffer(stream, impl.M_out_buffer, impl.M_out_avail, wanted)) {
-            std::cerr << "***ERROR*** GZDecompressor::decompress() out of memory" << std::endl;
-            return Z_MEM_ERROR;
-        }
+    if (!startMessage(impl, src_buf, src_size, 2LL * src_size, "GZDecompressor::decompress()")) {
+        return Z_MEM_ERROR;
     }
-
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(src_buf));
-    stream.avail_in = static_cast<uInt>(src_size);
 
     // Block-boundary flag (data_type bit 128) of the last call that made
     // progress; the final no-progress call no longer reports it.
     int at_boundary = 0;
-    int rc = Z_OK;
-    do {
-        if (stream.avail_out == 0 && !growBuffer(stream, impl.M_out_buffer, impl.M_out_avail)) {
-            rc = Z_MEM_ERROR;
-            break;
+    int rc = drain(impl, [&at_boundary](z_stream* z) {
+        const int step = inflate(z, Z_SYNC_FLUSH);
+        if (step == Z_OK) {
+            at_boundary = z->data_type & 128;
         }
-        rc = inflate(&stream, Z_SYNC_FLUSH);
-        if (rc == Z_OK) {
-            at_boundary = stream.data_type & 128;
-        }
-    } while (rc == Z_OK);
+        return step;
+    });
 
-    impl.M_out_size = static_cast<int>(stream.next_out - impl.M_out_buffer);
-    dest.assign(reinterpret_cast<const char*>(impl.M_out_buffer), impl.M_out_size);
+    takeOutput(impl, dest);
 
     if (rc == Z_BUF_ERROR) {
         // Every flush mode ends a message on a block boundary, after at least
@@ -279,11 +291,7 @@ int GZDecompressor::decompress(const char* src_buf, int src_size, std::string& d
     }
 
     inflateReset(&stream);
-    stream.next_in = Z_NULL;
-    stream.avail_in = 0;
-    stream.next_out = impl.M_out_buffer;
-    stream.avail_out = static_cast<uInt>(impl.M_out_avail);
-    impl.M_out_size = 0;
+    rewind(impl);
     return rc;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 namespace brela {
 
@@ -118,6 +119,19 @@ bool RCSSParamParser::parse(ParamMap& param_map)
         }
     }
     return true;
+}
+
+std::string toParamMessage(const std::string& param_name, const ParamMap& param_map)
+{
+    std::ostringstream os;
+    os << '(' << param_name << ' ';
+    for (const auto& entry : param_map.longNameMap()) {
+        os << '(' << entry.first << ' ';
+        entry.second->printValue(os);
+        os << ')';
+    }
+    os << ')';
+    return os.str();
 }
 
 } // namespace brela

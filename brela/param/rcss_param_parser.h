@@ -42,6 +42,12 @@ private:
     std::string cleanString(std::string str);
 };
 
+/*!
+  \brief writes the map's values in the form RCSSParamParser reads, "(param_name (name value)...)",
+  in long-name order.
+*/
+std::string toParamMessage(const std::string& param_name, const ParamMap& param_map);
+
 } // namespace brela
 
 #endif

@@ -13,8 +13,9 @@
 namespace brela {
 
 /*!
-  The one generator of the process. Seeded once, on first use, with the calendar time in
-  whole seconds, so every draw of a run comes from a single sequence fixed by that seed.
+  The one generator of the process. Seeded on first use with the calendar time in whole
+  seconds, so every draw of a run comes from a single sequence fixed by that seed; seed()
+  fixes it instead, so that a run can be repeated.
 */
 class RandomEngine
 {
@@ -36,6 +37,9 @@ public:
     }
 
     boost::mt19937& get() { return M_engine; }
+
+    //! Restarts the sequence of draws from value.
+    void seed(unsigned value) { M_engine.seed(static_cast<std::uint32_t>(value)); }
 };
 
 /*!

@@ -5,6 +5,8 @@
 #ifndef BRELA_TESTS_E2E_TRAINER_PROCESS_H
 #define BRELA_TESTS_E2E_TRAINER_PROCESS_H
 
+#include "../test_support.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,8 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,25 +30,6 @@ private:
     pid_t M_pid;
     bool M_exited;
     int M_status;
-
-    static std::string readFile(const std::string& path)
-    {
-        std::ifstream in(path.c_str(), std::ios::binary);
-        std::ostringstream os;
-        os << in.rdbuf();
-        return os.str();
-    }
-
-    static std::vector<std::string> splitLines(const std::string& text)
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        std::string line;
-        while (std::getline(in, line)) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
 
 public:
     TrainerProcess(const std::string& program, const std::vector<std::string>& args)
@@ -141,10 +122,10 @@ public:
         }
     }
 
-    std::string out() const { return readFile(M_dir + "/stdout"); }
-    std::string err() const { return readFile(M_dir + "/stderr"); }
-    std::vector<std::string> outLines() const { return splitLines(out()); }
-    std::vector<std::string> errLines() const { return splitLines(err()); }
+    std::string out() const { return brela_test::fileContents(M_dir + "/stdout"); }
+    std::string err() const { return brela_test::fileContents(M_dir + "/stderr"); }
+    std::vector<std::string> outLines() const { return brela_test::splitLines(out()); }
+    std::vector<std::string> errLines() const { return brela_test::splitLines(err()); }
 };
 
 } // namespace e2e

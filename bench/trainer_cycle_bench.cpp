@@ -1,0 +1,262 @@
+// One synchronous-mode cycle of the trainer fed from memory: the global visual message and
+// "(think)" through the agent's dispatch, then its action step with a drill and the "(done)".
+// Commands go to a loopback socket nobody reads; the command log goes to a discarding buffer.
+
+#include "alloc_counter.h"
+#include "fixture_log.h"
+
+#include <brela/common/basic_client.h>
+#include <brela/common/server_param.h>
+#include <brela/geom/angle_deg.h>
+#include <brela/geom/vector_2d.h>
+#include <brela/trainer/trainer_agent.h>
+#include <brela/util/game_mode.h>
+
+#include <benchmark/benchmark.h>
+
+#include <boost/random/mersenne_twister.hpp>
+#include <boost/random/uniform_real.hpp>
+#include <boost/random/variate_generator.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The application's drill, with its own seeded engine so that runs repeat.
+class DrillTrainer : public brela::TrainerAgent
+{
+private:
+    boost::mt19937 M_engine;
+    int M_state;
+    int M_wait_counter;
+    brela::Vector2D M_last_move_pos;
+
+public:
+    DrillTrainer()
+        : M_engine(1u)
+        , M_state(0)
+        , M_wait_counter(0)
+        , M_last_move_pos(0.0, 0.0)
+    {}
+
+    void feed(const char* msg) { parse(msg); }
+    void act() { action(); }
+
+protected:
+    void actionImpl() override
+    {
+        if (world().existKickablePlayer()) {
+            M_state = 1;
+        }
+        if (M_state == 1) {
+            doRecover();
+            doMoveBall(brela::Vector2D(0.0, 0.0), brela::Vector2D(0.0, 0.0));
+            doChangeMode(brela::PM_PlayOn);
+            boost::variate_generator<boost::mt19937&, boost::uniform_real<double>> unit(
+                M_engine, boost::uniform_real<double>(0.0, 1.0));
+            const brela::AngleDeg dir(unit() * 360.0);
+            M_last_move_pos = brela::Vector2D::polar2vector(20.0, dir);
+            doMovePlayer(config().teamName(), 1, M_last_move_pos, M_last_move_pos.th() - 180.0);
+            doSay("move player");
+            M_state = 2;
+            std::cout << "trainer: actionImpl set ball center" << std::endl;
+        }
+        else if (M_state == 2) {
+            ++M_wait_counter;
+            if (M_wait_counter > 3 && !world().playersLeft().empty()) {
+                boost::variate_generator<boost::mt19937&, boost::uniform_real<double>> offset(
+                    M_engine, boost::uniform_real<double>(-50.0, 50.0));
+                boost::variate_generator<boost::mt19937&, boost::uniform_real<double>> speed(
+                    M_engine,
+                    boost::uniform_real<double>(2.0, brela::ServerParam::i().ballSpeedMax()));
+                const brela::AngleDeg dir = M_last_move_pos.th() + offset();
+                doMoveBall(brela::Vector2D(0.0, 0.0), brela::Vector2D::polar2vector(speed(), dir));
+                M_state = 0;
+                M_wait_counter = 0;
+                std::cout << "trainer: actionImpl start ball" << std::endl;
+            }
+        }
+    }
+};
+
+// Stands in for the terminal or file that takes the command log.
+class NullBuffer : public std::streambuf
+{
+protected:
+    int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+class LoopbackSink
+{
+private:
+    int M_fd;
+
+public:
+    LoopbackSink()
+        : M_fd(::socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in addr;
+        std::memset(&addr, 0, sizeof(addr));
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (M_fd >= 0 && ::bind(M_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0)
+        {
+            ::close(M_fd);
+            M_fd = -1;
+        }
+    }
+    ~LoopbackSink()
+    {
+        if (M_fd >= 0) {
+            ::close(M_fd);
+        }
+    }
+    LoopbackSink(const LoopbackSink&) = delete;
+    LoopbackSink& operator=(const LoopbackSink&) = delete;
+
+    int port() const
+    {
+        sockaddr_in addr;
+        socklen_t len = sizeof(addr);
+        if (M_fd < 0 || ::getsockname(M_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            return -1;
+        }
+        return ntohs(addr.sin_port);
+    }
+};
+
+// A view whose cycle field has a fixed width, so that each cycle is written in place.
+struct View
+{
+    std::string text;
+    std::size_t cycle_at;
+};
+
+const std::size_t CYCLE_DIGITS = 7;
+
+void setCycle(View& view, long cycle)
+{
+    for (std::size_t i = CYCLE_DIGITS; i > 0; --i) {
+        view.text[view.cycle_at + i - 1] = static_cast<char>('0' + cycle % 10);
+        cycle /= 10;
+    }
+}
+
+/*
+  The registration messages, then the captured play_on views. Argument 0 keeps only the views
+  in which no player can kick the ball, so the drill stays idle: the cycle of most of a drill's
+  time. Argument 1 keeps them all, so resets and launches send their commands too.
+*/
+void BM_TrainerSynchCycle(benchmark::State& state)
+{
+    const std::vector<std::string> log = bench::fixtureMessages("v13_match_start.log");
+    LoopbackSink sink;
+    brela::BasicClient client;
+    DrillTrainer trainer;
+
+    NullBuffer null_buffer;
+    std::streambuf* const saved_cout = std::cout.rdbuf(&null_buffer);
+    std::streambuf* const saved_cerr = std::cerr.rdbuf(&null_buffer);
+
+    const std::string port = std::to_string(sink.port());
+    const char* const argv[] = {"trainer", "-h", "127.0.0.1", "-p", port.c_str(), "-t", "LeftTeam"};
+    bool ready = sink.port() > 0 && trainer.init(&client, 7, argv) && trainer.handleStart();
+
+    // registration as the server answers it, in synchronous mode
+    std::vector<View> views;
+    bool play_on = false;
+    for (const std::string& m : log) {
+        if (m.compare(0, 12, "(see_global ") == 0) {
+            if (play_on) {
+                const std::size_t end = m.find(' ', 12);
+                View v;
+                v.text = m.substr(0, 12) + std::string(CYCLE_DIGITS, '0') + m.substr(end);
+                v.cycle_at = 12;
+                views.push_back(v);
+            }
+            continue;
+        }
+        if (m.compare(0, 6, "(hear ") == 0 && m.find(" referee ") != std::string::npos) {
+            play_on = (m.find(" play_on)") != std::string::npos);
+            if (!play_on) {
+                continue;
+            }
+        }
+        if (m.compare(0, 14, "(server_param ") == 0) {
+            std::string synch = m;
+            const std::size_t at = synch.find("(synch_mode 0)");
+            if (at != std::string::npos) {
+                synch[at + 12] = '1';
+            }
+            trainer.feed(synch.c_str());
+            continue;
+        }
+        trainer.feed(m.c_str());
+    }
+    ready = ready && brela::ServerParam::i().synchMode() && !views.empty();
+
+    long cycle = 1000;
+    std::size_t next = 0;
+    std::size_t bytes = 0;
+    std::size_t cycles_with_kickable = 0;
+    const auto oneCycle = [&]() {
+        View& v = views[next];
+        next = (next + 1 == views.size() ? 0 : next + 1);
+        setCycle(v, ++cycle);
+        trainer.feed(v.text.c_str());
+        trainer.feed("(think)");
+        trainer.act();
+        bytes += v.text.size() + 8;
+    };
+
+    if (ready && state.range(0) == 0) {
+        // keep the views in which nobody can kick
+        std::vector<View> quiet;
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            oneCycle();
+            if (!trainer.world().existKickablePlayer()) {
+                quiet.push_back(views[(next + views.size() - 1) % views.size()]);
+            }
+            else {
+                ++cycles_with_kickable;
+            }
+        }
+        views.swap(quiet);
+        next = 0;
+        ready = !views.empty();
+    }
+
+    if (ready) {
+        for (std::size_t i = 0; i < views.size() + 2; ++i) {
+            oneCycle();
+        }
+        bytes = 0;
+        bench::AllocCounter allocs(state);
+        for (auto _ : state) {
+            oneCycle();
+        }
+    }
+
+    std::cout.rdbuf(saved_cout);
+    std::cerr.rdbuf(saved_cerr);
+    if (!ready) {
+        state.SkipWithError("the trainer could not be set up");
+        return;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    state.counters["views"] = static_cast<double>(views.size());
+}
+BENCHMARK(BM_TrainerSynchCycle)->Arg(0)->Arg(1);
+
+} // namespace

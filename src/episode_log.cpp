@@ -1,0 +1,178 @@
+#include "episode_log.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+const char* const NONE = "none";
+
+// Cycles and counts are written as they are, or "none" when the value is unknown (-1).
+std::ostream& printCycle(std::ostream& os, long value)
+{
+    if (value < 0) {
+        return os << NONE;
+    }
+    return os << value;
+}
+
+} // namespace
+
+const char* const EpisodeLog::HEADER =
+    "episode,reset_cycle,launch_cycle,spot_x,spot_y,speed,offset_deg,reach_cycle,"
+    "cycles_to_reach,reached_side,reached_unum,targeted";
+
+DrillEpisode::DrillEpisode()
+    : number(0)
+    , reset_cycle(-1)
+    , launch_cycle(-1)
+    , spot_x(0.0)
+    , spot_y(0.0)
+    , speed(0.0)
+    , offset_deg(0.0)
+    , reach_cycle(-1)
+    , reach_side(0)
+    , reach_unum(-1)
+    , targeted(false)
+{}
+
+long DrillEpisode::cyclesToReach() const
+{
+    if (!launched() || !reached()) {
+        return -1;
+    }
+    return reach_cycle - launch_cycle;
+}
+
+bool EpisodeLog::open(const std::string& path)
+{
+    if (M_file.is_open()) {
+        M_file.close();
+    }
+    M_file.clear();
+    M_path = path;
+
+    errno = 0;
+    M_file.open(path.c_str(), std::ios::out | std::ios::trunc);
+    if (!M_file.is_open()) {
+        const int open_errno = errno;
+        std::cerr << "trainer: ***ERROR*** cannot open the episode log [" << path << "]";
+        if (open_errno != 0) {
+            std::cerr << ": " << std::strerror(open_errno);
+        }
+        std::cerr << std::endl;
+        return false;
+    }
+
+    M_file << HEADER << '\n' << std::flush;
+    return checkWritten();
+}
+
+bool EpisodeLog::write(const DrillEpisode& episode)
+{
+    if (!M_file.is_open()) {
+        return false;
+    }
+    printRow(M_file, episode) << '\n' << std::flush;
+    return checkWritten();
+}
+
+bool EpisodeLog::checkWritten()
+{
+    if (M_file) {
+        return true;
+    }
+    std::cerr << "trainer: ***ERROR*** failed to write the episode log [" << M_path << "]"
+              << std::endl;
+    M_file.close();
+    return false;
+}
+
+std::ostream& EpisodeLog::printRow(std::ostream& os, const DrillEpisode& episode)
+{
+    os << episode.number << ',';
+    printCycle(os, episode.reset_cycle) << ',';
+    printCycle(os, episode.launch_cycle) << ',';
+    os << episode.spot_x << ',' << episode.spot_y << ',';
+    if (episode.launched()) {
+        os << episode.speed << ',' << episode.offset_deg << ',';
+    }
+    else {
+        os << NONE << ',' << NONE << ',';
+    }
+    printCycle(os, episode.reach_cycle) << ',';
+    printCycle(os, episode.cyclesToReach()) << ',';
+    if (episode.reached() && (episode.reach_side == 1 || episode.reach_side == -1)) {
+        os << (episode.reach_side == 1 ? 'l' : 'r') << ',' << episode.reach_unum << ',';
+    }
+    else {
+        os << NONE << ',' << NONE << ',';
+    }
+    return os << (episode.reachedByTarget() ? "yes" : "no");
+}
+
+void DrillSummary::add(const DrillEpisode& episode)
+{
+    ++M_episodes;
+    const long cycles = episode.cyclesToReach();
+    if (cycles < 0) {
+        return;
+    }
+    ++M_reached;
+    if (episode.reachedByTarget()) {
+        ++M_targeted;
+    }
+    M_cycles_to_reach.push_back(cycles);
+}
+
+double DrillSummary::targetedShare() const
+{
+    if (M_episodes <= 0) {
+        return 0.0;
+    }
+    return static_cast<double>(M_targeted) / M_episodes;
+}
+
+double DrillSummary::cyclesQuantile(double p) const
+{
+    if (M_cycles_to_reach.empty()) {
+        return -1.0;
+    }
+    std::vector<long> sorted(M_cycles_to_reach);
+    std::sort(sorted.begin(), sorted.end());
+
+    const double clamped = std::isnan(p) ? 0.0 : std::min(1.0, std::max(0.0, p));
+    const double rank = clamped * static_cast<double>(sorted.size() - 1);
+    const std::size_t lower = static_cast<std::size_t>(std::floor(rank));
+    const std::size_t upper = std::min(lower + 1, sorted.size() - 1);
+    const double fraction = rank - static_cast<double>(lower);
+    return static_cast<double>(sorted[lower]) +
+           fraction * static_cast<double>(sorted[upper] - sorted[lower]);
+}
+
+std::ostream& DrillSummary::print(std::ostream& os) const
+{
+    if (M_episodes <= 0) {
+        return os;
+    }
+
+    // Built apart so that the caller's stream keeps its number format.
+    std::ostringstream share;
+    share << std::fixed << std::setprecision(1) << targetedShare() * 100.0 << '%';
+    os << "trainer: drill summary: episodes " << M_episodes << ", reached " << M_reached
+       << ", reached by the targeted player " << M_targeted << " (" << share.str() << ")\n";
+
+    if (M_reached == 0) {
+        os << "trainer: drill summary: cycles to reach: no launched ball was reached\n";
+    }
+    else {
+        os << "trainer: drill summary: cycles to reach: median " << cyclesQuantile(0.5)
+           << ", 90th percentile " << cyclesQuantile(0.9) << '\n';
+    }
+    return os << std::flush;
+}

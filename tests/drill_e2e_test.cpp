@@ -1,0 +1,450 @@
+// The drill's results end to end: sample_trainer and the stand-in simulator sim_server as child
+// processes on loopback, every wait bounded, every child killed when its test ends.
+
+#include "e2e/trainer_process.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using e2e::TrainerProcess;
+
+namespace {
+
+const int EXIT_WAIT_MSEC = 30000;
+
+#if !defined(BRELA_SAMPLE_TRAINER) || !defined(BRELA_SIM_SERVER)
+// The programs sit in the build folder beside the tests' folder, unless the build names them.
+std::string buildFolder()
+{
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0) {
+        return std::string();
+    }
+    std::string path(buf, static_cast<std::size_t>(n));
+    for (int up = 0; up < 2; ++up) {
+        const std::string::size_type slash = path.rfind('/');
+        if (slash == std::string::npos) {
+            return std::string();
+        }
+        path.erase(slash);
+    }
+    return path;
+}
+#endif
+
+std::string trainerProgram()
+{
+#ifdef BRELA_SAMPLE_TRAINER
+    return BRELA_SAMPLE_TRAINER;
+#else
+    return buildFolder() + "/sample_trainer";
+#endif
+}
+
+std::string simProgram()
+{
+#ifdef BRELA_SIM_SERVER
+    return BRELA_SIM_SERVER;
+#else
+    return buildFolder() + "/tools/sim_server/sim_server";
+#endif
+}
+
+bool executable(const std::string& path)
+{
+    return ::access(path.c_str(), X_OK) == 0;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines,
+                                           const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+        if (startsWith(line, prefix)) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+long countOf(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::count(lines.begin(), lines.end(), line);
+}
+
+// Polls until pred holds, at most timeout_msec.
+template<typename Pred>
+bool waitUntil(Pred pred, int timeout_msec)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_msec);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A folder for the episode logs, removed with what is in it.
+class TempDir
+{
+private:
+    std::string M_path;
+    std::vector<std::string> M_files;
+
+public:
+    TempDir()
+    {
+        char dir_template[] = "/tmp/brela_drill_e2e_XXXXXX";
+        if (::mkdtemp(dir_template)) {
+            M_path = dir_template;
+        }
+    }
+    ~TempDir()
+    {
+        for (const std::string& f : M_files) {
+            std::remove(f.c_str());
+        }
+        ::rmdir(M_path.c_str());
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string file(const std::string& name)
+    {
+        M_files.push_back(M_path + "/" + name);
+        return M_files.back();
+    }
+};
+
+// sim_server on a free port of its choosing, its clock driven by the trainer's "(done)".
+class Simulator
+{
+private:
+    std::unique_ptr<TrainerProcess> M_proc;
+    int M_port;
+
+public:
+    explicit Simulator(unsigned seed)
+        : M_port(0)
+    {
+        M_proc.reset(new TrainerProcess(simProgram(),
+                                        {"--port", "0", "--synch", "--seed", std::to_string(seed),
+                                         "--left-team", "LeftTeam", "--idle-exit-seconds", "3"}));
+        const std::string prefix = "sim_server: port ";
+        waitUntil(
+            [this, &prefix] {
+                const std::vector<std::string> lines = M_proc->outLines();
+                if (!lines.empty() && startsWith(lines[0], prefix)) {
+                    M_port = std::atoi(lines[0].c_str() + prefix.size());
+                }
+                return M_port > 0 || M_proc->wait(0);
+            },
+            5000);
+    }
+
+    int port() const { return M_port; }
+};
+
+std::vector<std::string> trainerArgs(int port, const std::vector<std::string>& more)
+{
+    std::vector<std::string> args = {"--host",
+                                     "127.0.0.1",
+                                     "--port",
+                                     std::to_string(port),
+                                     "-t",
+                                     "LeftTeam",
+                                     "--server_wait_seconds",
+                                     "2"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// The rows of an episode log, checked to be whole: the header, then rows of 12 fields, each
+// with its line end, numbered from 1.
+std::vector<std::string> wholeRows(const std::string& text)
+{
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ('\n', text.empty() ? '\0' : text.back()) << "the last row is cut short";
+    std::vector<std::string> rows = splitLines(text);
+    EXPECT_FALSE(rows.empty());
+    if (rows.empty()) {
+        return rows;
+    }
+    EXPECT_EQ("episode,reset_cycle,launch_cycle,spot_x,spot_y,speed,offset_deg,reach_cycle,"
+              "cycles_to_reach,reached_side,reached_unum,targeted",
+              rows.front());
+    rows.erase(rows.begin());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(11, std::count(rows[i].begin(), rows[i].end(), ',')) << rows[i];
+        EXPECT_TRUE(startsWith(rows[i], std::to_string(i + 1) + ",")) << rows[i];
+    }
+    return rows;
+}
+
+class DrillE2ETest : public testing::Test
+{
+protected:
+    TempDir M_dir;
+
+    void SetUp() override
+    {
+        if (!executable(trainerProgram()) || !executable(simProgram())) {
+            GTEST_SKIP() << "needs " << trainerProgram() << " and " << simProgram()
+                         << " (the build's tools)";
+        }
+    }
+};
+
+struct SeededRun
+{
+    int status;
+    std::string csv;
+    std::vector<std::string> commands;
+    std::vector<std::string> err;
+};
+
+SeededRun runSeeded(const std::string& csv_path, unsigned seed)
+{
+    SeededRun run;
+    Simulator sim(20240611);
+    EXPECT_GT(sim.port(), 0) << "sim_server did not start";
+    TrainerProcess trainer(trainerProgram(),
+                           trainerArgs(sim.port(), {"--seed", std::to_string(seed), "--episode-log",
+                                                    csv_path, "--episodes", "6"}));
+    EXPECT_TRUE(trainer.wait(EXIT_WAIT_MSEC)) << "the trainer did not end by itself";
+    run.status = trainer.exitStatus();
+    run.csv = readFile(csv_path);
+    run.commands = linesStartingWith(trainer.outLines(), "OK send command [");
+    run.err = trainer.errLines();
+    return run;
+}
+
+TEST_F(DrillE2ETest, SeededRunsAgainstASeededSimulatorRepeatCommandForCommand)
+{
+    const SeededRun first = runSeeded(M_dir.file("first.csv"), 77);
+    const SeededRun second = runSeeded(M_dir.file("second.csv"), 77);
+    // Runs within the same second would share a seed taken from the clock: another seed must
+    // make another run.
+    const SeededRun other = runSeeded(M_dir.file("other.csv"), 78);
+
+    EXPECT_EQ(0, first.status);
+    const std::vector<std::string> rows = wholeRows(first.csv);
+    ASSERT_EQ(6u, rows.size()) << first.csv;
+    for (const std::string& row : rows) {
+        EXPECT_EQ(std::string::npos, row.find("none")) << "every episode was finished: " << row;
+    }
+    const std::vector<std::string> summary = linesStartingWith(first.err, "trainer: drill summary");
+    ASSERT_EQ(2u, summary.size());
+    EXPECT_TRUE(startsWith(summary[0], "trainer: drill summary: episodes 6, reached 6, "))
+        << summary[0];
+    ASSERT_FALSE(first.err.empty());
+    EXPECT_EQ("trainer: finished.", first.err.back());
+
+    EXPECT_EQ(first.csv, second.csv);
+    EXPECT_EQ(first.commands, second.commands);
+    EXPECT_EQ(0, second.status);
+    EXPECT_NE(first.csv, other.csv);
+    EXPECT_NE(first.commands, other.commands);
+}
+
+TEST_F(DrillE2ETest, AKilledRunKeepsEveryFinishedEpisode)
+{
+    struct Case
+    {
+        int signal;
+        int status; // -1: did not exit by itself
+    };
+    const Case cases[] = {{SIGKILL, -1}, {SIGINT, 1}};
+    for (const Case& c : cases) {
+        const std::string csv = M_dir.file("killed" + std::to_string(c.signal) + ".csv");
+        Simulator sim(5);
+        ASSERT_GT(sim.port(), 0) << "sim_server did not start";
+        TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), {"--episode-log", csv}));
+        ASSERT_TRUE(waitUntil([&csv] { return splitLines(readFile(csv)).size() >= 4; }, 20000))
+            << "no three episodes written: " << readFile(csv);
+
+        trainer.signal(c.signal);
+        ASSERT_TRUE(trainer.wait(5000)) << "signal " << c.signal;
+        EXPECT_EQ(c.status, trainer.exitStatus()) << "signal " << c.signal;
+
+        const std::vector<std::string> rows = wholeRows(readFile(csv));
+        ASSERT_GE(rows.size(), 3u) << "signal " << c.signal;
+        for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+            EXPECT_EQ(std::string::npos, rows[i].find(",none,")) << rows[i];
+        }
+        const std::vector<std::string> err = trainer.errLines();
+        if (c.signal == SIGINT) {
+            // The episode under way when the run ended is kept too, with nobody reaching it.
+            EXPECT_NE(std::string::npos, rows.back().find(",none,none,no")) << rows.back();
+            const std::vector<std::string> summary =
+                linesStartingWith(err, "trainer: drill summary: episodes ");
+            ASSERT_EQ(1u, summary.size());
+            EXPECT_TRUE(startsWith(summary[0], "trainer: drill summary: episodes " +
+                                                   std::to_string(rows.size()) + ", "))
+                << summary[0];
+            ASSERT_FALSE(err.empty());
+            EXPECT_EQ("trainer: finished.", err.back());
+        }
+        else {
+            EXPECT_TRUE(linesStartingWith(err, "trainer: drill summary").empty());
+        }
+    }
+}
+
+// A local UDP port that nobody answers on.
+class SilentPort
+{
+private:
+    int M_fd;
+    int M_port;
+
+public:
+    SilentPort()
+        : M_fd(::socket(AF_INET, SOCK_DGRAM, 0))
+        , M_port(0)
+    {
+        sockaddr_in addr = sockaddr_in();
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        if (M_fd >= 0 && ::bind(M_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+            ::getsockname(M_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        {
+            M_port = ntohs(addr.sin_port);
+        }
+    }
+    ~SilentPort()
+    {
+        if (M_fd >= 0) {
+            ::close(M_fd);
+        }
+    }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    int port() const { return M_port; }
+};
+
+TEST_F(DrillE2ETest, ABadValueIsReportedLikeAnyOtherOptionsAndTheRunGoesOn)
+{
+    SilentPort silent;
+    ASSERT_GT(silent.port(), 0);
+
+    // An option of the trainer's own, rejected the same way, is the reference.
+    const auto reportOf = [&silent](const std::string& name, const std::string& value) {
+        TrainerProcess trainer(trainerProgram(),
+                               {"--host", "127.0.0.1", "--port", std::to_string(silent.port()),
+                                "--server_wait_seconds", "1", "--" + name, value});
+        EXPECT_TRUE(trainer.wait(EXIT_WAIT_MSEC)) << name;
+        EXPECT_EQ(0, trainer.exitStatus()) << name;
+        std::vector<std::string> err = trainer.errLines();
+        EXPECT_EQ(1, countOf(err, "trainer: send init")) << "the run went on: " << name;
+        EXPECT_TRUE(linesStartingWith(err, "trainer: drill summary").empty()) << name;
+        return err;
+    };
+    const std::vector<std::string> reference = reportOf("compression", "many");
+    ASSERT_EQ(1, countOf(reference, "***ERROR*** CmdLineParser. Invalid value. "
+                                    "name=[compression] value=[many]"));
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"episodes", "many"}, {"episodes", "-2"}, {"seed", "many"}, {"seed", "4294967296"}};
+    for (const auto& c : cases) {
+        std::vector<std::string> expected;
+        for (const std::string& line : reference) {
+            std::string l = line;
+            const auto replace = [&l](const std::string& from, const std::string& to) {
+                const std::string::size_type pos = l.find(from);
+                if (pos != std::string::npos) {
+                    l.replace(pos, from.size(), to);
+                }
+            };
+            replace("[many]", std::string("[") + c.second + "]");
+            replace("[compression]", std::string("[") + c.first + "]");
+            replace("--compression many", std::string("--") + c.first + " " + c.second);
+            expected.push_back(l);
+        }
+        EXPECT_EQ(expected, reportOf(c.first, c.second)) << c.first << " " << c.second;
+    }
+}
+
+TEST_F(DrillE2ETest, HelpListsTheDrillOptionsAfterTheScenariosOwn)
+{
+    TrainerProcess trainer(trainerProgram(), {"--help"});
+    ASSERT_TRUE(trainer.wait(EXIT_WAIT_MSEC));
+    EXPECT_EQ(1, trainer.exitStatus());
+    const std::string out = trainer.out();
+    const std::string::size_type trainer_options = out.find("\n Trainer options:\n");
+    const std::string::size_type drill =
+        out.find("\n\n\n Drill options:\n  --seed <Value> (=clock) ");
+    ASSERT_NE(std::string::npos, trainer_options) << out;
+    ASSERT_NE(std::string::npos, drill) << out;
+    EXPECT_LT(trainer_options, drill);
+    EXPECT_NE(std::string::npos, out.find("\n  --episode-log <Value> (=\"\") ", drill));
+    EXPECT_NE(std::string::npos, out.find("\n  --episodes <Value> (=0) ", drill));
+}
+
+TEST_F(DrillE2ETest, AnEpisodeLogThatCannotBeOpenedIsReportedOnceAndTheDrillRunsOn)
+{
+    Simulator sim(9);
+    ASSERT_GT(sim.port(), 0) << "sim_server did not start";
+    TrainerProcess trainer(
+        trainerProgram(),
+        trainerArgs(sim.port(),
+                    {"--episode-log", "/nonexistent-folder/episodes.csv", "--episodes", "2"}));
+    ASSERT_TRUE(trainer.wait(EXIT_WAIT_MSEC));
+    EXPECT_EQ(0, trainer.exitStatus());
+
+    const std::vector<std::string> err = trainer.errLines();
+    EXPECT_EQ(1, countOf(err, "trainer: ***ERROR*** cannot open the episode log "
+                              "[/nonexistent-folder/episodes.csv]: No such file or directory"));
+    EXPECT_EQ(1u, linesStartingWith(err, "trainer: ***ERROR***").size());
+    const std::vector<std::string> summary = linesStartingWith(err, "trainer: drill summary");
+    ASSERT_EQ(2u, summary.size());
+    EXPECT_TRUE(startsWith(summary[0], "trainer: drill summary: episodes 2, reached 2, "))
+        << summary[0];
+    EXPECT_LE(2, countOf(trainer.outLines(), "trainer: actionImpl start ball"));
+}
+
+} // namespace
