@@ -619,7 +619,7 @@ TEST(SimServerCompression, ExchangeIsCompressedBothWaysOnceConfirmed)
     EXPECT_EQ(client.nextReply(), "(ok team_names (team l LeftTeam) (team r RightTeam))\n");
 }
 
-TEST(SimServerViews, TheLibrarysSensorReadsBothForms)
+TEST(SimServerViews, SensorParsesBothViewForms)
 {
     const struct
     {
