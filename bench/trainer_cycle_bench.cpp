@@ -4,6 +4,7 @@
 
 #include "alloc_counter.h"
 #include "fixture_log.h"
+#include "loopback_sink.h"
 
 #include <brela/common/basic_client.h>
 #include <brela/common/server_param.h>
@@ -97,44 +98,6 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-class LoopbackSink
-{
-private:
-    int M_fd;
-
-public:
-    LoopbackSink()
-        : M_fd(::socket(AF_INET, SOCK_DGRAM, 0))
-    {
-        sockaddr_in addr;
-        std::memset(&addr, 0, sizeof(addr));
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (M_fd >= 0 && ::bind(M_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0)
-        {
-            ::close(M_fd);
-            M_fd = -1;
-        }
-    }
-    ~LoopbackSink()
-    {
-        if (M_fd >= 0) {
-            ::close(M_fd);
-        }
-    }
-    LoopbackSink(const LoopbackSink&) = delete;
-    LoopbackSink& operator=(const LoopbackSink&) = delete;
-
-    int port() const
-    {
-        sockaddr_in addr;
-        socklen_t len = sizeof(addr);
-        if (M_fd < 0 || ::getsockname(M_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-            return -1;
-        }
-        return ntohs(addr.sin_port);
-    }
-};
 
 // A view whose cycle field has a fixed width, so that each cycle is written in place.
 struct View

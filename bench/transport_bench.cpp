@@ -3,6 +3,7 @@
 
 #include "alloc_counter.h"
 #include "fixture_log.h"
+#include "loopback_sink.h"
 
 #include <brela/common/basic_client.h>
 #include <brela/gz/gzcompressor.h>
@@ -69,47 +70,6 @@ void BM_Decompress(benchmark::State& state)
 }
 BENCHMARK(BM_Decompress);
 
-// A socket on 127.0.0.1 that nobody reads: once its buffer is full the kernel drops what comes,
-// and sending still succeeds.
-class LoopbackSink
-{
-private:
-    int M_fd;
-
-public:
-    LoopbackSink()
-        : M_fd(::socket(AF_INET, SOCK_DGRAM, 0))
-    {
-        sockaddr_in addr;
-        std::memset(&addr, 0, sizeof(addr));
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        if (M_fd >= 0 && ::bind(M_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0)
-        {
-            ::close(M_fd);
-            M_fd = -1;
-        }
-    }
-    ~LoopbackSink()
-    {
-        if (M_fd >= 0) {
-            ::close(M_fd);
-        }
-    }
-    LoopbackSink(const LoopbackSink&) = delete;
-    LoopbackSink& operator=(const LoopbackSink&) = delete;
-
-    int port() const
-    {
-        sockaddr_in addr;
-        socklen_t len = sizeof(addr);
-        if (M_fd < 0 || ::getsockname(M_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-            return -1;
-        }
-        return ntohs(addr.sin_port);
-    }
-};
 
 // level 0 sends the text as it is; 1..9 compress it first
 void BM_SendMessage(benchmark::State& state)
