@@ -54,10 +54,25 @@ bool validTeamName(const std::string& name)
     return true;
 }
 
+bool toRate(const std::string& text, double* out)
+{
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !(value >= 0.0 && value <= 1.0)) {
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
 } // namespace
 
 ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::string& error)
 {
+    bool kinds_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -87,9 +102,11 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
         }
 
         static const char* const S_valued[] = {
-            "--port",       "--step-ms",      "--synch-timeout-ms", "--left-team",
-            "--right-team", "--left-players", "--right-players",    "--cycles",
-            "--seed",       "--log",          "--max-seconds",      "--idle-exit-seconds",
+            "--port",          "--step-ms",      "--synch-timeout-ms", "--left-team",
+            "--right-team",    "--left-players", "--right-players",    "--cycles",
+            "--seed",          "--log",          "--max-seconds",      "--idle-exit-seconds",
+            "--drop",          "--duplicate",    "--reorder",          "--garbage",
+            "--garbage-kinds", "--pause-at",     "--pause-seconds",    "--restart-at",
         };
         bool known = false;
         for (const char* name : S_valued) {
@@ -146,8 +163,33 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
         else if (arg == "--max-seconds") {
             ok = toSeconds(value, &opts.max_seconds) && opts.max_seconds > 0.0;
         }
-        else {
+        else if (arg == "--idle-exit-seconds") {
             ok = toSeconds(value, &opts.idle_exit_seconds);
+        }
+        else if (arg == "--drop") {
+            ok = toRate(value, &opts.faults.drop);
+        }
+        else if (arg == "--duplicate") {
+            ok = toRate(value, &opts.faults.duplicate);
+        }
+        else if (arg == "--reorder") {
+            ok = toRate(value, &opts.faults.reorder);
+        }
+        else if (arg == "--garbage") {
+            ok = toRate(value, &opts.faults.garbage);
+        }
+        else if (arg == "--garbage-kinds") {
+            ok = parseGarbageKinds(value, &opts.faults.garbage_kinds);
+            kinds_given = true;
+        }
+        else if (arg == "--pause-at") {
+            ok = toLong(value, 0, 1000000000L, &opts.faults.pause_at);
+        }
+        else if (arg == "--pause-seconds") {
+            ok = toSeconds(value, &opts.faults.pause_seconds) && opts.faults.pause_seconds > 0.0;
+        }
+        else {
+            ok = toLong(value, 0, 1000000000L, &opts.faults.restart_at);
         }
 
         if (!ok) {
@@ -156,6 +198,14 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
         }
     }
 
+    if (kinds_given && opts.faults.garbage <= 0.0) {
+        error = "--garbage-kinds needs --garbage";
+        return ParseResult::ERROR;
+    }
+    if ((opts.faults.pause_at >= 0) != (opts.faults.pause_seconds > 0.0)) {
+        error = "--pause-at and --pause-seconds go together";
+        return ParseResult::ERROR;
+    }
     if (opts.left_team == opts.right_team) {
         error = "the two teams need different names";
         return ParseResult::ERROR;
@@ -187,9 +237,33 @@ void printUsage(std::ostream& os)
           "                         (default 10; 0: never)\n"
           "  --help                 print this help\n"
           "\n"
+          "Faults on the wire, between registration and the end; drawn from a random stream\n"
+          "of their own (from --seed), so the match is the same with or without them:\n"
+          "  --drop RATE            lose each datagram to or from the trainer with chance RATE\n"
+          "                         (0 to 1)\n"
+          "  --duplicate RATE       send each datagram to the trainer twice with chance RATE\n"
+          "  --reorder RATE         hold a datagram back with chance RATE and send it after the\n"
+          "                         next one, at the latest when the next cycle begins\n"
+          "  --garbage RATE         after each datagram, with chance RATE, send a garbage one\n"
+          "  --garbage-kinds LIST   comma list of random (1 to 512 random bytes), truncated (a\n"
+          "                         datagram cut short), oversized (a global view of 8192 to\n"
+          "                         60000 bytes), corrupt-z (a compressed message with bytes\n"
+          "                         flipped or cut, sent even without compression)\n"
+          "                         (default: all)\n"
+          "  --pause-at N           at cycle N send nothing and discard what arrives ...\n"
+          "  --pause-seconds S      ... for S seconds of wall time, then go on\n"
+          "  --restart-at N         at cycle N forget the trainer, close its socket and start\n"
+          "                         a new match at cycle 0, waiting for a new registration\n"
+          "                         (no more than --idle-exit-seconds)\n"
+          "  A pause does not count as the trainer's silence for --idle-exit-seconds.\n"
+          "\n"
           "Standard output: 'sim_server: port N' first, a closing line when it stops.\n"
+          "With a fault option, standard error gets one line at the end: 'sim_server: faults\n"
+          "dropped=D duplicated=U reordered=R garbage=G (in=I out=O)', dropped counting both\n"
+          "ways, in the datagrams from the trainer, out those meant for it.\n"
           "Log lines: 'step S cycle C EVENT', where EVENT is 'registered version V',\n"
-          "'command TEXT', 'mode TEXT', 'reach TEAM UNUM' or 'end REASON'.\n"
+          "'command TEXT', 'mode TEXT', 'reach TEAM UNUM', 'pause S', 'pause over', 'restart'\n"
+          "or 'end REASON'.\n"
           "Exit status: 0 after a normal stop, 1 when the sockets cannot be set up, 2 for bad\n"
           "options.\n";
 }

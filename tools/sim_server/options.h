@@ -1,6 +1,8 @@
 #ifndef SIM_SERVER_OPTIONS_H
 #define SIM_SERVER_OPTIONS_H
 
+#include "faults.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -24,6 +26,7 @@ struct Options
     std::string log_path;            //!< one line per notable event; empty: no log
     double max_seconds = 0.0;        //!< wall-time limit; 0: none
     double idle_exit_seconds = 10.0; //!< stop when the trainer is silent this long; 0: never
+    FaultOptions faults;
 };
 
 enum class ParseResult

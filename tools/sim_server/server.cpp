@@ -115,15 +115,24 @@ Server::Server(const Options& opts)
     , M_sparam(serverParams(opts))
     , M_pparam(playerParams(M_seed))
     , M_types(makePlayerTypes(M_sparam, M_pparam, M_rng))
-    , M_match(Physics::from(M_sparam), M_types, opts.left_team, opts.left_players, opts.right_team,
-              opts.right_players, opts.cycles, M_rng, *this)
+    , M_match(newMatch())
     , M_recv_buf(RECV_SIZE + 1)
 {
+    if (opts.faults.any()) {
+        M_faults = std::make_unique<Faults>(opts.faults, M_seed);
+    }
     std::memset(&M_trainer_addr, 0, sizeof(M_trainer_addr));
     M_out.reserve(RECV_SIZE);
     M_packet.reserve(RECV_SIZE);
     M_compressed.reserve(RECV_SIZE);
     M_inflated.reserve(RECV_SIZE);
+}
+
+std::unique_ptr<Match> Server::newMatch()
+{
+    return std::make_unique<Match>(Physics::from(M_sparam), M_types, M_opts.left_team,
+                                   M_opts.left_players, M_opts.right_team, M_opts.right_players,
+                                   M_opts.cycles, M_rng, *this);
 }
 
 Server::~Server()
@@ -195,7 +204,19 @@ int Server::run()
             status = 1;
             break;
         }
-        if (ready > 0) {
+        if (M_paused) {
+            // a silent server: whatever arrives is lost
+            if (ready > 0) {
+                discardIncoming(M_init_fd);
+                discardIncoming(M_trainer_fd);
+            }
+            now = Clock::now();
+            if (now < M_pause_end) {
+                continue;
+            }
+            endPause(now);
+        }
+        else if (ready > 0) {
             if (FD_ISSET(M_init_fd, &fds)) {
                 receiveOnInitPort();
             }
@@ -204,7 +225,7 @@ int Server::run()
             }
         }
 
-        if (!M_protocol || M_match.over()) {
+        if (!M_protocol || M_match->over()) {
             continue;
         }
         now = Clock::now();
@@ -216,7 +237,7 @@ int Server::run()
         }
         else {
             const std::chrono::milliseconds step(M_opts.step_ms);
-            while (now >= M_next_step && !M_match.over()) {
+            while (M_protocol && !M_paused && now >= M_next_step && !M_match->over()) {
                 advance();
                 M_next_step += step;
             }
@@ -227,8 +248,11 @@ int Server::run()
     }
 
     note("end " + M_stop_reason);
-    std::cout << "sim_server: stopped (" << M_stop_reason << ") after " << M_match.steps()
-              << " steps at cycle " << M_match.cycle() << std::endl;
+    std::cout << "sim_server: stopped (" << M_stop_reason << ") after " << M_match->steps()
+              << " steps at cycle " << M_match->cycle() << std::endl;
+    if (M_faults) {
+        std::cerr << M_faults->summary() << std::endl;
+    }
     return status;
 }
 
@@ -237,7 +261,7 @@ bool Server::timeToStop(Clock::time_point now)
     if (g_stop_signal != 0) {
         M_stop_reason = "signal";
     }
-    else if (M_match.over()) {
+    else if (M_match->over()) {
         M_stop_reason = "time_over";
     }
     else if (M_opts.max_seconds > 0.0 &&
@@ -245,7 +269,7 @@ bool Server::timeToStop(Clock::time_point now)
     {
         M_stop_reason = "max-seconds";
     }
-    else if (M_protocol && M_opts.idle_exit_seconds > 0.0 &&
+    else if ((M_protocol || M_restarted) && !M_paused && M_opts.idle_exit_seconds > 0.0 &&
              now - M_last_heard >= std::chrono::duration<double>(M_opts.idle_exit_seconds))
     {
         M_stop_reason = "idle trainer";
@@ -261,7 +285,14 @@ Server::Clock::time_point Server::nextDeadline(Clock::time_point now) const
         earlier(M_start + std::chrono::duration_cast<Clock::duration>(
                               std::chrono::duration<double>(M_opts.max_seconds)));
     }
-    if (M_protocol) {
+    if (M_paused) {
+        earlier(M_pause_end);
+    }
+    else if (M_restarted && M_opts.idle_exit_seconds > 0.0) {
+        earlier(M_last_heard + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(M_opts.idle_exit_seconds)));
+    }
+    else if (M_protocol) {
         if (M_opts.idle_exit_seconds > 0.0) {
             earlier(M_last_heard + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(M_opts.idle_exit_seconds)));
@@ -315,12 +346,15 @@ void Server::registerTrainer(double version, const sockaddr_in& from)
         return;
     }
     M_trainer_addr = from;
-    M_protocol = std::make_unique<Protocol>(M_match, version);
+    M_restarted = false;
+    M_faults_on = false;
+    M_protocol = std::make_unique<Protocol>(*M_match, version);
     note("registered version " + formatNumber(version));
 
     for (const std::string& msg : registrationMessages(version, M_sparam, M_pparam, M_types)) {
         sendToTrainer(msg);
     }
+    M_faults_on = true;
 
     const Clock::time_point now = Clock::now();
     M_last_heard = now;
@@ -343,6 +377,9 @@ void Server::receiveFromTrainer()
         if (n == 0 || !sameAddress(from, M_trainer_addr)) {
             continue;
         }
+        if (M_faults && M_faults->dropIncoming()) {
+            continue; // lost on the way: never heard
+        }
         M_last_heard = Clock::now();
 
         if (M_compression > 0) {
@@ -355,10 +392,43 @@ void Server::receiveFromTrainer()
         else {
             handleCommand(M_recv_buf.data(), static_cast<int>(n));
         }
-        if (M_match.over()) {
+        if (M_match->over()) {
             return;
         }
     }
+}
+
+void Server::discardIncoming(int fd)
+{
+    if (fd < 0) {
+        return;
+    }
+    while (::recv(fd, M_recv_buf.data(), RECV_SIZE, 0) >= 0) {
+    }
+}
+
+void Server::endPause(Clock::time_point now)
+{
+    M_paused = false;
+    // the trainer had nothing to answer: its silence does not count, nor do the missed steps
+    M_last_heard = now;
+    M_next_step = now + std::chrono::milliseconds(M_opts.step_ms);
+    note("pause over");
+}
+
+void Server::restart()
+{
+    note("restart");
+    ::close(M_trainer_fd);
+    M_trainer_fd = -1;
+    M_protocol.reset();
+    setCompression(0);
+    if (M_faults) {
+        M_faults->forget();
+    }
+    M_match = newMatch();
+    M_restarted = true;
+    M_last_heard = Clock::now(); // idle from now on unless a trainer registers
 }
 
 void Server::handleCommand(const char* data, int size)
@@ -405,14 +475,37 @@ void Server::setCompression(int level)
 
 void Server::advance()
 {
-    M_match.step();
-    if (!M_match.over()) {
-        sendCycleMessages();
+    if (M_faults) {
+        M_faults->flush(M_trainer_fd, M_trainer_addr);
     }
+    M_match->step();
+    if (M_match->over()) {
+        return;
+    }
+    const FaultOptions& faults = M_opts.faults;
+    if (faults.restart_at >= 0 && !M_restart_done && M_match->cycle() >= faults.restart_at) {
+        M_restart_done = true;
+        restart();
+        return;
+    }
+    sendCycleMessages();
 }
 
 void Server::sendCycleMessages()
 {
+    const FaultOptions& faults = M_opts.faults;
+    if (faults.pause_at >= 0 && !M_pause_done && M_match->cycle() >= faults.pause_at) {
+        M_pause_done = true;
+        M_paused = true;
+        M_pause_end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(faults.pause_seconds));
+        note("pause " + formatNumber(faults.pause_seconds));
+        // this cycle's messages are lost in the pause; in synchronous mode the wait for
+        // "(done)" runs out with it
+        M_think_sent = Clock::now();
+        M_done = false;
+        return;
+    }
     if (M_protocol->eye()) {
         M_out.clear();
         M_protocol->appendView(M_out);
@@ -427,7 +520,7 @@ void Server::sendCycleMessages()
 
 void Server::sendToTrainer(const std::string& text)
 {
-    if (M_trainer_fd < 0) {
+    if (M_trainer_fd < 0 || M_paused) {
         return;
     }
     M_packet.assign(text);
@@ -439,6 +532,10 @@ void Server::sendToTrainer(const std::string& text)
             return;
         }
         bytes = &M_compressed;
+    }
+    if (M_faults && M_faults_on) {
+        M_faults->send(M_trainer_fd, M_trainer_addr, text, *bytes);
+        return;
     }
     // A full socket buffer drops the datagram, as the network may.
     ::sendto(M_trainer_fd, bytes->data(), bytes->size(), 0,
@@ -463,7 +560,7 @@ void Server::refereeSays(const std::string& mode_text)
 void Server::note(const std::string& event)
 {
     if (M_log.is_open()) {
-        M_log << "step " << M_match.steps() << " cycle " << M_match.cycle() << ' ' << event
+        M_log << "step " << M_match->steps() << " cycle " << M_match->cycle() << ' ' << event
               << std::endl;
     }
 }

@@ -1,6 +1,7 @@
 #ifndef SIM_SERVER_SERVER_H
 #define SIM_SERVER_SERVER_H
 
+#include "faults.h"
 #include "match.h"
 #include "options.h"
 #include "params.h"
@@ -37,8 +38,10 @@ private:
     ParamSet M_sparam;
     ParamSet M_pparam;
     std::vector<PlayerTypeValues> M_types;
-    Match M_match;
+    std::unique_ptr<Match> M_match;       //!< a new one after a restart
     std::unique_ptr<Protocol> M_protocol; //!< exists once a trainer has registered
+    std::unique_ptr<Faults> M_faults;     //!< exists when faults were asked for
+    bool M_faults_on = false;             //!< the registration messages are never touched
 
     int M_init_fd = -1;
     int M_trainer_fd = -1;
@@ -63,6 +66,11 @@ private:
     Clock::time_point M_next_step; //!< without synchronous mode
     Clock::time_point M_think_sent;
     bool M_done = false;
+    bool M_paused = false;
+    bool M_pause_done = false;
+    Clock::time_point M_pause_end;
+    bool M_restart_done = false;
+    bool M_restarted = false; //!< no trainer since the restart
     std::string M_stop_reason;
 
 public:
@@ -82,6 +90,10 @@ private:
     bool setUp();
     void receiveOnInitPort();
     void receiveFromTrainer();
+    void discardIncoming(int fd);
+    void endPause(Clock::time_point now);
+    void restart();
+    std::unique_ptr<Match> newMatch();
     void registerTrainer(double version, const sockaddr_in& from);
     void handleCommand(const char* data, int size);
     void advance();

@@ -1,0 +1,572 @@
+// The trainer program against the stand-in simulator on a faulty wire: lost, repeated,
+// reordered and garbage datagrams, a silent server and a restarted one. Both run as child
+// processes on loopback in synchronous mode; every wait is bounded and every child is killed
+// when its test ends.
+
+#include "e2e/trainer_process.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using e2e::TrainerProcess;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+const int SERVER_WAIT_SECONDS = 1;
+const char* const CYCLES = "400";
+// generous: the sanitizer build runs both programs several times slower
+const int RUN_BOUND_MSEC = 30000;
+
+#if !defined(BRELA_SAMPLE_TRAINER) || !defined(BRELA_SIM_SERVER)
+// The programs sit in the build folder beside the tests' folder, unless the build names them.
+std::string buildFolder()
+{
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0) {
+        return std::string();
+    }
+    std::string path(buf, static_cast<std::size_t>(n));
+    for (int up = 0; up < 2; ++up) {
+        const std::string::size_type slash = path.rfind('/');
+        if (slash == std::string::npos) {
+            return std::string();
+        }
+        path.erase(slash);
+    }
+    return path;
+}
+#endif
+
+std::string trainerProgram()
+{
+#ifdef BRELA_SAMPLE_TRAINER
+    return BRELA_SAMPLE_TRAINER;
+#else
+    return buildFolder() + "/sample_trainer";
+#endif
+}
+
+std::string simProgram()
+{
+#ifdef BRELA_SIM_SERVER
+    return BRELA_SIM_SERVER;
+#else
+    return buildFolder() + "/tools/sim_server/sim_server";
+#endif
+}
+
+using brela_test::startsWith;
+
+template<typename Pred>
+bool waitUntil(Pred pred, int timeout_msec)
+{
+    const auto end = SteadyClock::now() + std::chrono::milliseconds(timeout_msec);
+    while (!pred()) {
+        if (SteadyClock::now() >= end) {
+            return false;
+        }
+        ::usleep(5000);
+    }
+    return true;
+}
+
+long msecSince(SteadyClock::time_point start)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count());
+}
+
+// sim_server on a port of its choosing, synchronous, quick to give up a lost "(done)".
+class Simulator
+{
+private:
+    std::unique_ptr<TrainerProcess> M_proc;
+    int M_port = 0;
+
+public:
+    explicit Simulator(const std::vector<std::string>& faults, const char* cycles = CYCLES)
+    {
+        std::vector<std::string> args = {"--port",   "0",
+                                         "--synch",  "--synch-timeout-ms",
+                                         "20",       "--seed",
+                                         "3",        "--cycles",
+                                         cycles,     "--left-team",
+                                         "LeftTeam", "--idle-exit-seconds",
+                                         "1",        "--max-seconds",
+                                         "60"};
+        args.insert(args.end(), faults.begin(), faults.end());
+        M_proc.reset(new TrainerProcess(simProgram(), args));
+        const std::string prefix = "sim_server: port ";
+        waitUntil(
+            [this, &prefix] {
+                const std::vector<std::string> lines = M_proc->outLines();
+                if (!lines.empty() && startsWith(lines[0], prefix)) {
+                    M_port = std::atoi(lines[0].c_str() + prefix.size());
+                }
+                return M_port > 0 || M_proc->wait(0);
+            },
+            RUN_BOUND_MSEC);
+    }
+
+    int port() const { return M_port; }
+    TrainerProcess& process() { return *M_proc; }
+};
+
+std::vector<std::string> trainerArgs(int port, const std::vector<std::string>& more)
+{
+    std::vector<std::string> args = {"--host",
+                                     "127.0.0.1",
+                                     "--port",
+                                     std::to_string(port),
+                                     "-t",
+                                     "LeftTeam",
+                                     "--seed",
+                                     "5",
+                                     "--use_ear",
+                                     "on",
+                                     "--server_wait_seconds",
+                                     std::to_string(SERVER_WAIT_SECONDS)};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+struct Outcome
+{
+    int status = -2; //!< the trainer's; -2: it did not end within the bound
+    long msec = 0;   //!< from the trainer's start to its end
+    std::vector<std::string> err;
+    std::string sim_end;     //!< the simulator's closing line
+    std::string sim_summary; //!< its faults line, empty without one
+    long episodes = -1;      //!< from the drill summary
+};
+
+// The first line of lines that starts with prefix, or an empty one.
+std::string lineStarting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    for (const std::string& line : lines) {
+        if (startsWith(line, prefix)) {
+            return line;
+        }
+    }
+    return std::string();
+}
+
+void collectTrainer(TrainerProcess& trainer, SteadyClock::time_point start, Outcome* run)
+{
+    if (trainer.wait(RUN_BOUND_MSEC)) {
+        run->msec = msecSince(start);
+        run->status = trainer.exitStatus();
+    }
+    run->err = trainer.errLines();
+    const std::string head = "trainer: drill summary: episodes ";
+    const std::string summary = lineStarting(run->err, head);
+    if (!summary.empty()) {
+        run->episodes = std::atol(summary.c_str() + head.size());
+    }
+}
+
+void collectSimulator(Simulator& sim, Outcome* run)
+{
+    EXPECT_TRUE(sim.process().wait(RUN_BOUND_MSEC)) << "the simulator did not stop";
+    EXPECT_EQ(0, sim.process().exitStatus()) << "the simulator failed";
+    run->sim_end = lineStarting(sim.process().outLines(), "sim_server: stopped (");
+    run->sim_summary = lineStarting(sim.process().errLines(), "sim_server: faults ");
+}
+
+Outcome runMatch(const std::vector<std::string>& faults, const std::vector<std::string>& more = {})
+{
+    Outcome run;
+    Simulator sim(faults);
+    EXPECT_GT(sim.port(), 0) << "sim_server did not start";
+    if (sim.port() <= 0) {
+        return run;
+    }
+    const SteadyClock::time_point start = SteadyClock::now();
+    TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), more));
+    collectTrainer(trainer, start, &run);
+    collectSimulator(sim, &run);
+    return run;
+}
+
+std::string joined(const std::vector<std::string>& args)
+{
+    std::string text;
+    for (const std::string& a : args) {
+        text += (text.empty() ? "" : " ") + a;
+    }
+    return text;
+}
+
+/*
+  The forms of the trainer's lines on standard error. '#' stands for a number; a form ending in
+  '$' is the whole line, any other the start of one. Forms that echo a received message may go
+  on over several lines, since garbage can carry line ends.
+*/
+struct Form
+{
+    const char* pattern;
+    bool echoes;
+};
+
+const Form TRAINER_ERR_FORMS[] = {
+    {"trainer: send init$", false},
+    {"trainer: finished.$", false},
+    {"trainer: drill summary: episodes #, reached #, reached by the targeted player ", false},
+    {"trainer: drill summary: cycles to reach: ", false},
+    {"trainer: [#, #] set compression level #$", false},
+    {"global_world_model 176 missed cycles? last updated time = [#, #] current = [#, #]$", false},
+    {"trainer: server cycle stopped mode: previous server time is incorrect?? [#, #] -> #$", false},
+    {"***WARNING*** BasicSocket::receiveDatagramPacket() datagram of # bytes cut to 8192 "
+     "bytes.$",
+     false},
+    {"***ERROR*** GZDecompressor::decompress() truncated data$", false},
+    {"***ERROR*** GZDecompressor::decompress() zlib error ", false},
+    {"trainer:[#, #] received unsupported Message : [", true},
+    {"trainer: time parse error msg=[", true},
+    {"trainer: [#, #] playmode scan error. ", true},
+    {"trainer: [#, #] *** ERROR *** failed to parse hear sender. [", true},
+    {"trainer: [#, #] recv (", true},
+    {"global_visual_sensor #***ERROR*** invalide message(#) ", true},
+};
+
+bool matches(const std::string& line, const char* pattern)
+{
+    std::string::size_type i = 0;
+    for (const char* p = pattern; *p != '\0'; ++p) {
+        if (*p == '$' && p[1] == '\0') {
+            return i == line.size();
+        }
+        if (*p == '#') {
+            const std::string::size_type digits = i;
+            while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
+                ++i;
+            }
+            if (i == digits) {
+                return false;
+            }
+        }
+        else if (i >= line.size() || line[i++] != *p) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The lines that are none of the forms, nor the continuation of a message a form echoes.
+std::vector<std::string> unexpectedLines(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> unexpected;
+    bool in_echo = false;
+    for (const std::string& line : lines) {
+        const Form* form = nullptr;
+        for (const Form& f : TRAINER_ERR_FORMS) {
+            if (matches(line, f.pattern)) {
+                form = &f;
+                break;
+            }
+        }
+        if (form) {
+            in_echo = form->echoes;
+        }
+        else if (!in_echo) {
+            unexpected.push_back(line.substr(0, 120));
+        }
+    }
+    return unexpected;
+}
+
+long countMatching(const std::vector<std::string>& lines, const char* pattern)
+{
+    long n = 0;
+    for (const std::string& line : lines) {
+        n += matches(line, pattern) ? 1 : 0;
+    }
+    return n;
+}
+
+// A number of the simulator's faults line: "dropped", "garbage", ...
+long faultCount(const std::string& summary, const std::string& name)
+{
+    const std::string::size_type at = summary.find(" " + name + "=");
+    return at == std::string::npos ? -1 : std::atol(summary.c_str() + at + name.size() + 2);
+}
+
+// The trainer ended by itself, cleanly, and said nothing it should not have.
+void expectCleanEnd(const Outcome& run, const std::string& what)
+{
+    EXPECT_EQ(0, run.status) << what;
+    ASSERT_FALSE(run.err.empty()) << what;
+    EXPECT_EQ("trainer: finished.", run.err.back()) << what;
+    const std::vector<std::string> unexpected = unexpectedLines(run.err);
+    EXPECT_TRUE(unexpected.empty()) << what << ": " << unexpected.size() << " unexpected, first ["
+                                    << (unexpected.empty() ? "" : unexpected[0]) << "]";
+}
+
+class WireFaultsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (::access(trainerProgram().c_str(), X_OK) != 0 ||
+            ::access(simProgram().c_str(), X_OK) != 0) {
+            GTEST_SKIP() << "needs " << trainerProgram() << " and " << simProgram()
+                         << " (the build's tools)";
+        }
+    }
+};
+
+TEST_F(WireFaultsTest, TheDrillGoesOnThroughLostRepeatedAndReorderedDatagrams)
+{
+    const Outcome clean = runMatch({});
+    expectCleanEnd(clean, "no faults");
+    EXPECT_EQ("sim_server: stopped (time_over) after 410 steps at cycle 400", clean.sim_end);
+    EXPECT_EQ("", clean.sim_summary) << "a faults line without a fault option";
+    ASSERT_GE(clean.episodes, 15);
+
+    struct Case
+    {
+        std::vector<std::string> faults;
+        const char* counted;
+    };
+    const Case cases[] = {
+        {{"--drop", "0.05"}, "dropped"},
+        {{"--duplicate", "0.05"}, "duplicated"},
+        {{"--duplicate", "0.2"}, "duplicated"},
+        {{"--reorder", "0.05"}, "reordered"},
+        {{"--reorder", "0.2"}, "reordered"},
+        {{"--drop", "0.05", "--duplicate", "0.05", "--reorder", "0.05"}, "dropped"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = joined(c.faults);
+        const Outcome run = runMatch(c.faults);
+        expectCleanEnd(run, what);
+        EXPECT_GT(faultCount(run.sim_summary, c.counted), 0) << what << ": " << run.sim_summary;
+        EXPECT_TRUE(startsWith(run.sim_end, "sim_server: stopped (time_over) ")) << what;
+        // A lost message costs a cycle or an episode here and there, never the drill.
+        EXPECT_GE(run.episodes * 10, clean.episodes * 6)
+            << what << ": " << run.episodes << " of " << clean.episodes;
+    }
+}
+
+TEST_F(WireFaultsTest, GarbageOfEveryKindIsReportedAndTheMatchRunsToItsEnd)
+{
+    const Outcome clean = runMatch({});
+    ASSERT_GE(clean.episodes, 15);
+
+    struct Case
+    {
+        const char* kinds;
+        const char* report; //!< one line of this form per garbage datagram; null: no count
+    };
+    const Case cases[] = {
+        {"random", "trainer:[#, #] received unsupported Message : ["},
+        {"truncated", nullptr},
+        {"oversized", nullptr},
+        // without compression the compressed bytes are read as text
+        {"corrupt-z", "trainer:[#, #] received unsupported Message : ["},
+        {"random,truncated,oversized,corrupt-z", nullptr},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = runMatch({"--garbage", "0.2", "--garbage-kinds", c.kinds});
+        expectCleanEnd(run, c.kinds);
+        EXPECT_TRUE(startsWith(run.sim_end, "sim_server: stopped (time_over) ")) << c.kinds;
+        const long garbage = faultCount(run.sim_summary, "garbage");
+        EXPECT_GT(garbage, 20) << c.kinds << ": " << run.sim_summary;
+        if (c.report) {
+            EXPECT_EQ(garbage, countMatching(run.err, c.report)) << c.kinds;
+        }
+        EXPECT_GE(run.episodes * 10, clean.episodes * 6)
+            << c.kinds << ": " << run.episodes << " of " << clean.episodes;
+    }
+
+    // Views of 8192 bytes and more: the longer ones are reported as cut.
+    const Outcome big = runMatch({"--garbage", "1", "--garbage-kinds", "oversized"});
+    expectCleanEnd(big, "oversized only");
+    const long cut =
+        countMatching(big.err, "***WARNING*** BasicSocket::receiveDatagramPacket() datagram of "
+                               "# bytes cut to 8192 bytes.$");
+    const long garbage = faultCount(big.sim_summary, "garbage");
+    EXPECT_GT(cut, garbage / 2) << big.sim_summary;
+    EXPECT_LT(cut, garbage) << "a third are exactly 8192 bytes: " << big.sim_summary;
+}
+
+TEST_F(WireFaultsTest, CompressedExchangeSurvivesCorruptStreamsAndLoss)
+{
+    const Outcome clean = runMatch({});
+    ASSERT_GE(clean.episodes, 15);
+
+    const Outcome run =
+        runMatch({"--garbage", "0.2", "--garbage-kinds", "corrupt-z,truncated", "--drop", "0.05"},
+                 {"--compression", "6"});
+    expectCleanEnd(run, "compression");
+    EXPECT_EQ(1, countMatching(run.err, "trainer: [#, #] set compression level 6$"));
+    EXPECT_GT(countMatching(run.err, "***ERROR*** GZDecompressor::decompress() "), 20);
+    EXPECT_GT(faultCount(run.sim_summary, "garbage"), 20) << run.sim_summary;
+    EXPECT_GE(run.episodes * 10, clean.episodes * 6) << run.episodes << " of " << clean.episodes;
+}
+
+TEST_F(WireFaultsTest, ASilentServerEndsTheTrainerOnlyWhenSilentLongerThanTheWait)
+{
+    const long wait_msec = SERVER_WAIT_SECONDS * 1000L;
+
+    // Shorter than the wait: the trainer waits it out and plays to the end.
+    const Outcome brief = runMatch({"--pause-at", "100", "--pause-seconds", "0.5"});
+    expectCleanEnd(brief, "brief pause");
+    EXPECT_TRUE(startsWith(brief.sim_end, "sim_server: stopped (time_over) ")) << brief.sim_end;
+    EXPECT_GE(brief.msec, 500);
+    EXPECT_GE(brief.episodes, 15);
+
+    // Longer: the trainer gives up after the wait; the simulator, back from its pause, finds
+    // the trainer gone and stops on its own silence, not on the pause's.
+    const Outcome long_pause = runMatch({"--pause-at", "100", "--pause-seconds", "3"});
+    expectCleanEnd(long_pause, "long pause");
+    EXPECT_GT(long_pause.msec, wait_msec);
+    EXPECT_LT(long_pause.msec, wait_msec + 2500) << "the trainer outlived the wait";
+    EXPECT_TRUE(startsWith(long_pause.sim_end, "sim_server: stopped (idle trainer) after "))
+        << long_pause.sim_end;
+    EXPECT_EQ(std::string::npos, long_pause.sim_end.find("at cycle 100"))
+        << "the simulator went on after the pause: " << long_pause.sim_end;
+}
+
+TEST_F(WireFaultsTest, ARestartedServerEndsTheTrainerAndTakesANewOne)
+{
+    // idle long enough for the forgotten trainer to give up before the next one comes
+    Simulator sim({"--restart-at", "100", "--idle-exit-seconds", "5"}, "300");
+    ASSERT_GT(sim.port(), 0) << "sim_server did not start";
+
+    Outcome first;
+    const SteadyClock::time_point start = SteadyClock::now();
+    {
+        TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), {}));
+        collectTrainer(trainer, start, &first);
+    }
+    expectCleanEnd(first, "forgotten trainer");
+    EXPECT_GT(first.msec, SERVER_WAIT_SECONDS * 1000L);
+    EXPECT_LT(first.msec, SERVER_WAIT_SECONDS * 1000L + 2500) << "the trainer outlived the wait";
+
+    // The registration port still answers: a new trainer plays the new match to its end.
+    Outcome second;
+    {
+        TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), {}));
+        collectTrainer(trainer, SteadyClock::now(), &second);
+    }
+    expectCleanEnd(second, "new trainer");
+    collectSimulator(sim, &second);
+    EXPECT_EQ("sim_server: stopped (time_over) after 310 steps at cycle 300", second.sim_end);
+    EXPECT_GE(second.episodes, 10);
+}
+
+// A plain UDP peer of the simulator, to look at the garbage itself.
+class RawTrainer
+{
+private:
+    int M_fd;
+    sockaddr_in M_server;
+
+public:
+    explicit RawTrainer(int port)
+        : M_fd(::socket(AF_INET, SOCK_DGRAM, 0))
+        , M_server()
+    {
+        M_server.sin_family = AF_INET;
+        M_server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        M_server.sin_port = htons(static_cast<std::uint16_t>(port));
+    }
+    ~RawTrainer() { ::close(M_fd); }
+    RawTrainer(const RawTrainer&) = delete;
+    RawTrainer& operator=(const RawTrainer&) = delete;
+
+    void send(const std::string& text)
+    {
+        ::sendto(M_fd, text.c_str(), text.size() + 1, 0,
+                 reinterpret_cast<const sockaddr*>(&M_server), sizeof(M_server));
+    }
+
+    //! the next datagram, following the server's port; empty after the time-out
+    std::string receive(int timeout_msec)
+    {
+        pollfd p = {M_fd, POLLIN, 0};
+        if (::poll(&p, 1, timeout_msec) <= 0) {
+            return std::string();
+        }
+        std::vector<char> buf(65536);
+        sockaddr_in from;
+        socklen_t len = sizeof(from);
+        const ssize_t n =
+            ::recvfrom(M_fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n <= 0) {
+            return std::string();
+        }
+        M_server.sin_port = from.sin_port;
+        return std::string(buf.data(), static_cast<std::size_t>(n));
+    }
+};
+
+TEST_F(WireFaultsTest, OversizedGarbageIsAViewOfTheReceiveBufferSizeOrLonger)
+{
+    Simulator sim({"--garbage", "1", "--garbage-kinds", "oversized"});
+    ASSERT_GT(sim.port(), 0) << "sim_server did not start";
+    RawTrainer peer(sim.port());
+    peer.send("(init (version 13))");
+    peer.send("(eye on)");
+
+    long at_limit = 0;
+    long over = 0;
+    for (int i = 0; i < 400 && over + at_limit < 60; ++i) {
+        const std::string datagram = peer.receive(2000);
+        ASSERT_FALSE(datagram.empty()) << "the simulator fell silent";
+        if (datagram == std::string("(think)", 8)) {
+            peer.send("(done)");
+        }
+        if (datagram.size() < 8192) {
+            continue;
+        }
+        EXPECT_TRUE(startsWith(datagram, "(see_global ")) << datagram.substr(0, 40);
+        EXPECT_EQ(')', datagram.back());
+        EXPECT_LE(datagram.size(), 60000u);
+        (datagram.size() == 8192 ? at_limit : over) += 1;
+    }
+    EXPECT_GT(at_limit, 5);
+    EXPECT_GT(over, 20);
+}
+
+TEST_F(WireFaultsTest, BadFaultOptionsAreRefused)
+{
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--drop", "1.5"}, "sim_server: bad value '1.5' for --drop (see --help)"},
+        {{"--reorder", "-0.1"}, "sim_server: bad value '-0.1' for --reorder (see --help)"},
+        {{"--duplicate", "nan"}, "sim_server: bad value 'nan' for --duplicate (see --help)"},
+        {{"--garbage", "0.1", "--garbage-kinds", "random,bits"},
+         "sim_server: bad value 'random,bits' for --garbage-kinds (see --help)"},
+        {{"--garbage", "0.1", "--garbage-kinds", ""},
+         "sim_server: bad value '' for --garbage-kinds (see --help)"},
+        {{"--garbage-kinds", "random"}, "sim_server: --garbage-kinds needs --garbage (see --help)"},
+        {{"--pause-at", "10"},
+         "sim_server: --pause-at and --pause-seconds go together (see --help)"},
+        {{"--pause-at", "10", "--pause-seconds", "0"},
+         "sim_server: bad value '0' for --pause-seconds (see --help)"},
+        {{"--restart-at", "-1"}, "sim_server: bad value '-1' for --restart-at (see --help)"},
+    };
+    for (const auto& c : cases) {
+        TrainerProcess sim(simProgram(), c.first);
+        ASSERT_TRUE(sim.wait(RUN_BOUND_MSEC)) << joined(c.first);
+        EXPECT_EQ(2, sim.exitStatus()) << joined(c.first);
+        EXPECT_EQ(std::vector<std::string>{c.second}, sim.errLines()) << joined(c.first);
+    }
+}
+
+} // namespace
