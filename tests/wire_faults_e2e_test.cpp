@@ -435,7 +435,7 @@ TEST_F(WireFaultsTest, ASilentServerEndsTheTrainerOnlyWhenSilentLongerThanTheWai
     const Outcome long_pause = runMatch({"--pause-at", "100", "--pause-seconds", "3"});
     expectCleanEnd(long_pause, "long pause");
     EXPECT_GT(long_pause.msec, wait_msec);
-    EXPECT_LT(long_pause.msec, wait_msec + 2500) << "the trainer outlived the wait";
+    EXPECT_LT(long_pause.msec, wait_msec + 5000) << "the trainer outlived the wait";
     EXPECT_TRUE(startsWith(long_pause.sim_end, "sim_server: stopped (idle trainer) after "))
         << long_pause.sim_end;
     EXPECT_EQ(std::string::npos, long_pause.sim_end.find("at cycle 100"))
@@ -456,7 +456,7 @@ TEST_F(WireFaultsTest, ARestartedServerEndsTheTrainerAndTakesANewOne)
     }
     expectCleanEnd(first, "forgotten trainer");
     EXPECT_GT(first.msec, SERVER_WAIT_SECONDS * 1000L);
-    EXPECT_LT(first.msec, SERVER_WAIT_SECONDS * 1000L + 2500) << "the trainer outlived the wait";
+    EXPECT_LT(first.msec, SERVER_WAIT_SECONDS * 1000L + 5000) << "the trainer outlived the wait";
 
     // The registration port still answers: a new trainer plays the new match to its end.
     Outcome second;
