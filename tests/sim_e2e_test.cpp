@@ -179,6 +179,19 @@ std::vector<Logged> loggedCommands(const std::string& log)
   out facing the centre, the say), then, four or more actions after the episode's first reset,
   the ball launched towards player 1's spot.
 */
+//! the port a simulator started with "--port 0" announces, or "" when it does not in time
+std::string announcedPort(const Process& sim)
+{
+    for (int i = 0; i < 500; ++i) {
+        const std::string first = readFile(sim.out);
+        if (startsWith(first, "sim_server: port ") && first.find('\n') != std::string::npos) {
+            return first.substr(17, first.find('\n') - 17);
+        }
+        std::this_thread::sleep_for(Ms(10));
+    }
+    return std::string();
+}
+
 void runDrill(const Variant& v)
 {
     TempDir dir;
@@ -188,14 +201,7 @@ void runDrill(const Variant& v)
                  "--seed", "17", "--cycles", "1000", "--log", log_path, "--max-seconds", "120"},
                 dir.path, "sim");
 
-    std::string port;
-    for (int i = 0; i < 500 && port.empty(); ++i) {
-        const std::string first = readFile(sim.out);
-        if (startsWith(first, "sim_server: port ") && first.find('\n') != std::string::npos) {
-            port = first.substr(17, first.find('\n') - 17);
-        }
-        std::this_thread::sleep_for(Ms(10));
-    }
+    const std::string port = announcedPort(sim);
     ASSERT_FALSE(port.empty()) << readFile(sim.err);
 
     std::vector<std::string> args = {
@@ -344,5 +350,63 @@ TEST(SimEndToEnd, DrillRunsWithTheOlderMessageForms)
         runDrill(v);
     }
 }
+
+#ifdef BRELA_SYNCH_CLIENT
+
+namespace {
+
+//! the simulator's event log of one synchronous match against the given client
+std::string matchLog(const TempDir& dir, const char* client, std::vector<std::string> args)
+{
+    const std::string log_path = dir.path + "/replay_sim.log";
+    Process sim(BRELA_SIM_SERVER,
+                {"--port", "0", "--synch", "--seed", "5", "--cycles", "300", "--log", log_path,
+                 "--max-seconds", "60"},
+                dir.path, "sim");
+    const std::string port = announcedPort(sim);
+    EXPECT_FALSE(port.empty()) << readFile(sim.err);
+    for (std::string& a : args) {
+        if (a == "PORT") {
+            a = port;
+        }
+    }
+    Process peer(client, args, dir.path, "client");
+    EXPECT_EQ(peer.wait(60000), 0) << readFile(peer.err);
+    EXPECT_EQ(sim.wait(10000), 0) << readFile(sim.err);
+    const std::string log = readFile(log_path);
+    ::unlink(log_path.c_str());
+    return log;
+}
+
+} // namespace
+
+// The throughput benchmark compares the trainer with a client that replays its commands; that
+// comparison holds only while the replay makes the server play the very same match.
+TEST(SimEndToEnd, AReplayOfTheTrainersCommandsPlaysTheSameMatch)
+{
+    TempDir dir;
+    const std::string recorded =
+        matchLog(dir, BRELA_SAMPLE_TRAINER,
+                 {"-h", "127.0.0.1", "-p", "PORT", "-t", "LeftTeam", "--server_wait_seconds", "1"});
+    ASSERT_GE(loggedCommands(recorded).size(), 100u);
+    const std::string commands = dir.path + "/commands.log";
+    {
+        std::ofstream out(commands);
+        out << recorded;
+    }
+
+    for (const char* mode : {"", "--select-drain"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> args = {"--port", "PORT",     "--idle-seconds",
+                                         "1",      "--replay", commands};
+        if (*mode != '\0') {
+            args.push_back(mode);
+        }
+        EXPECT_EQ(lines(matchLog(dir, BRELA_SYNCH_CLIENT, args)), lines(recorded));
+    }
+    ::unlink(commands.c_str());
+}
+
+#endif
 
 #endif
