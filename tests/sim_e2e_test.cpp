@@ -1,5 +1,6 @@
 // The trainer program against the stand-in simulator: the drill runs episode after episode.
 
+#include "e2e/trainer_process.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -59,67 +60,13 @@ bool endsWith(const std::string& text, const std::string& tail)
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-//! a child process with its output in files of a folder of its own; killed if still running
-class Process
+using e2e::TrainerProcess;
+
+//! the child's exit status, or -1 when it is still running after the time-out
+int finished(TrainerProcess& child, int timeout_ms)
 {
-private:
-    pid_t M_pid = -1;
-    int M_status = -1;
-
-public:
-    const std::string out;
-    const std::string err;
-
-    Process(const char* program, const std::vector<std::string>& args, const std::string& dir,
-            const std::string& name)
-        : out(dir + "/" + name + ".out")
-        , err(dir + "/" + name + ".err")
-    {
-        M_pid = ::fork();
-        if (M_pid == 0) {
-            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
-            {
-                ::_exit(127);
-            }
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(program));
-            for (const std::string& a : args) {
-                argv.push_back(const_cast<char*>(a.c_str()));
-            }
-            argv.push_back(nullptr);
-            ::execv(program, argv.data());
-            ::_exit(127);
-        }
-    }
-
-    ~Process()
-    {
-        if (M_pid > 0 && M_status < 0) {
-            ::kill(M_pid, SIGKILL);
-            ::waitpid(M_pid, nullptr, 0);
-        }
-        ::unlink(out.c_str());
-        ::unlink(err.c_str());
-    }
-
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    //! the exit status, or -1 when it is still running after the time-out
-    int wait(int timeout_ms)
-    {
-        const auto end = SteadyClock::now() + Ms(timeout_ms);
-        while (M_status < 0 && SteadyClock::now() < end) {
-            int status = 0;
-            if (::waitpid(M_pid, &status, WNOHANG) == M_pid) {
-                M_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            std::this_thread::sleep_for(Ms(10));
-        }
-        return M_status;
-    }
-};
+    return child.wait(timeout_ms) ? child.exitStatus() : -1;
+}
 
 struct TempDir
 {
@@ -179,24 +126,30 @@ std::vector<Logged> loggedCommands(const std::string& log)
   out facing the centre, the say), then, four or more actions after the episode's first reset,
   the ball launched towards player 1's spot.
 */
+//! the port a simulator started with "--port 0" announces, or "" when it does not in time
+std::string announcedPort(const TrainerProcess& sim)
+{
+    for (int i = 0; i < 500; ++i) {
+        const std::string first = sim.out();
+        if (startsWith(first, "sim_server: port ") && first.find('\n') != std::string::npos) {
+            return first.substr(17, first.find('\n') - 17);
+        }
+        std::this_thread::sleep_for(Ms(10));
+    }
+    return std::string();
+}
+
 void runDrill(const Variant& v)
 {
     TempDir dir;
     const std::string log_path = dir.path + "/sim.log";
-    Process sim(BRELA_SIM_SERVER,
-                {"--port", "0", "--synch", "--synch-timeout-ms", std::to_string(v.synch_timeout_ms),
-                 "--seed", "17", "--cycles", "1000", "--log", log_path, "--max-seconds", "120"},
-                dir.path, "sim");
+    TrainerProcess sim(BRELA_SIM_SERVER,
+                       {"--port", "0", "--synch", "--synch-timeout-ms",
+                        std::to_string(v.synch_timeout_ms), "--seed", "17", "--cycles", "1000",
+                        "--log", log_path, "--max-seconds", "120"});
 
-    std::string port;
-    for (int i = 0; i < 500 && port.empty(); ++i) {
-        const std::string first = readFile(sim.out);
-        if (startsWith(first, "sim_server: port ") && first.find('\n') != std::string::npos) {
-            port = first.substr(17, first.find('\n') - 17);
-        }
-        std::this_thread::sleep_for(Ms(10));
-    }
-    ASSERT_FALSE(port.empty()) << readFile(sim.err);
+    const std::string port = announcedPort(sim);
+    ASSERT_FALSE(port.empty()) << sim.err();
 
     std::vector<std::string> args = {
         "-h", "127.0.0.1", "-p",     port, "-t", "LeftTeam", "--server_wait_seconds",
@@ -208,20 +161,20 @@ void runDrill(const Variant& v)
         args.insert(args.end(), {"--compression", std::to_string(v.compression)});
     }
     const auto start = SteadyClock::now();
-    Process trainer(BRELA_SAMPLE_TRAINER, args, dir.path, "trainer");
-    const int status = trainer.wait(90000);
+    TrainerProcess trainer(BRELA_SAMPLE_TRAINER, args);
+    const int status = finished(trainer, 90000);
     const auto elapsed = SteadyClock::now() - start;
-    EXPECT_EQ(sim.wait(10000), 0) << readFile(sim.err);
+    EXPECT_EQ(finished(sim, 10000), 0) << sim.err();
     const std::string log = readFile(log_path);
     ::unlink(log_path.c_str());
-    ASSERT_EQ(status, 0) << readFile(trainer.err);
+    ASSERT_EQ(status, 0) << trainer.err();
     EXPECT_LT(elapsed, std::chrono::seconds(60));
 
     // standard error: the life-cycle lines and nothing else
     int inits = 0;
     int finishes = 0;
     int compressions = 0;
-    for (const std::string& line : lines(readFile(trainer.err))) {
+    for (const std::string& line : lines(trainer.err())) {
         if (line == "trainer: send init") {
             ++inits;
         }
@@ -245,7 +198,7 @@ void runDrill(const Variant& v)
     std::vector<std::string> sent;
     int set_lines = 0;
     int start_lines = 0;
-    for (const std::string& line : lines(readFile(trainer.out))) {
+    for (const std::string& line : lines(trainer.out())) {
         if (startsWith(line, "OK send command [") && line.back() == ']') {
             sent.push_back(line.substr(17, line.size() - 18));
         }
@@ -344,5 +297,61 @@ TEST(SimEndToEnd, DrillRunsWithTheOlderMessageForms)
         runDrill(v);
     }
 }
+
+#ifdef BRELA_SYNCH_CLIENT
+
+namespace {
+
+//! the simulator's event log of one synchronous match against the given client
+std::string matchLog(const TempDir& dir, const char* client, std::vector<std::string> args)
+{
+    const std::string log_path = dir.path + "/replay_sim.log";
+    TrainerProcess sim(BRELA_SIM_SERVER, {"--port", "0", "--synch", "--seed", "5", "--cycles",
+                                          "300", "--log", log_path, "--max-seconds", "60"});
+    const std::string port = announcedPort(sim);
+    EXPECT_FALSE(port.empty()) << sim.err();
+    for (std::string& a : args) {
+        if (a == "PORT") {
+            a = port;
+        }
+    }
+    TrainerProcess peer(client, args);
+    EXPECT_EQ(finished(peer, 60000), 0) << peer.err();
+    EXPECT_EQ(finished(sim, 10000), 0) << sim.err();
+    const std::string log = readFile(log_path);
+    ::unlink(log_path.c_str());
+    return log;
+}
+
+} // namespace
+
+// The throughput benchmark compares the trainer with a client that replays its commands; that
+// comparison holds only while the replay makes the server play the very same match.
+TEST(SimEndToEnd, AReplayOfTheTrainersCommandsPlaysTheSameMatch)
+{
+    TempDir dir;
+    const std::string recorded =
+        matchLog(dir, BRELA_SAMPLE_TRAINER,
+                 {"-h", "127.0.0.1", "-p", "PORT", "-t", "LeftTeam", "--server_wait_seconds", "1"});
+    ASSERT_GE(loggedCommands(recorded).size(), 100u);
+    const std::string commands = dir.path + "/commands.log";
+    {
+        std::ofstream out(commands);
+        out << recorded;
+    }
+
+    for (const char* mode : {"", "--select-drain"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> args = {"--port", "PORT",     "--idle-seconds",
+                                         "1",      "--replay", commands};
+        if (*mode != '\0') {
+            args.push_back(mode);
+        }
+        EXPECT_EQ(lines(matchLog(dir, BRELA_SYNCH_CLIENT, args)), lines(recorded));
+    }
+    ::unlink(commands.c_str());
+}
+
+#endif
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <brela/param/param_map.h>
 #include <brela/param/rcss_param_parser.h>
+#include <brela/util/read_value.h>
 
 #include <iostream>
 #include <sstream>
@@ -106,23 +107,6 @@ bool PlayerParam::parse(const char* msg, const double& version)
     return result;
 }
 
-namespace {
-
-// A failed extraction zeroes its target, so values go through a temporary: the field that
-// could not be read keeps its value.
-template<typename T>
-bool readValue(std::istream& is, T* field)
-{
-    T value;
-    if (!(is >> value)) {
-        return false;
-    }
-    *field = value;
-    return true;
-}
-
-} // namespace
-
 bool PlayerParam::parseV7(const char* msg)
 {
     std::istringstream is(msg);
@@ -143,12 +127,12 @@ bool PlayerParam::parseV7(const char* msg)
     };
 
     for (int* field : ints) {
-        if (!readValue(is, field)) {
+        if (!detail::readValue(is, field)) {
             return false;
         }
     }
     for (double* field : reals) {
-        if (!readValue(is, field)) {
+        if (!detail::readValue(is, field)) {
             return false;
         }
     }

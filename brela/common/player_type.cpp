@@ -2,6 +2,7 @@
 
 #include <brela/common/player_param.h>
 #include <brela/common/server_param.h>
+#include <brela/util/read_value.h>
 #include <brela/util/types.h>
 
 #include <algorithm>
@@ -38,18 +39,6 @@ int toCount(const double& value)
 double dashConsumption(const double& dash_power)
 {
     return dash_power > 0.0 ? dash_power : -2.0 * dash_power;
-}
-
-// A failed extraction zeroes its target, so values go through a temporary.
-template<typename T>
-bool readValue(std::istream& is, T* field)
-{
-    T value;
-    if (!(is >> value)) {
-        return false;
-    }
-    *field = value;
-    return true;
 }
 
 } // namespace
@@ -209,7 +198,7 @@ void PlayerType::parseV7(const char* msg)
     std::string head;
     is >> head;
 
-    if (!readValue(is, &M_id)) {
+    if (!detail::readValue(is, &M_id)) {
         return;
     }
 
@@ -219,7 +208,7 @@ void PlayerType::parseV7(const char* msg)
         &M_extra_stamina,    &M_effort_max,      &M_effort_min,
     };
     for (double* field : attributes) {
-        if (!readValue(is, field)) {
+        if (!detail::readValue(is, field)) {
             return;
         }
     }

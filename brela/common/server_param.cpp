@@ -4,33 +4,13 @@
 
 #include <brela/param/param_map.h>
 #include <brela/param/rcss_param_parser.h>
+#include <brela/util/read_value.h>
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
 namespace brela {
-
-namespace {
-
-/*!
-  \brief reads one value of the positional form.
-
-  The field changes only when the value was read: a failed extraction would otherwise store 0
-  (or a limit) in it.
-*/
-template<typename T>
-bool readValue(std::istream& is, T& field)
-{
-    T value{};
-    if (!(is >> value)) {
-        return false;
-    }
-    field = value;
-    return true;
-}
-
-} // namespace
 
 ServerParam& ServerParam::instance()
 {
@@ -497,109 +477,109 @@ bool ServerParam::parseV7(const char* msg)
     is >> head;
 
     // fields 37 and 52 are read for their place only: setAdditionalParam derives them again
-    readValue(is, M_goal_width)                           // 1
-        && readValue(is, M_inertia_moment)                // 2
-        && readValue(is, M_player_size)                   // 3
-        && readValue(is, M_player_decay)                  // 4
-        && readValue(is, M_player_rand)                   // 5
-        && readValue(is, M_player_weight)                 // 6
-        && readValue(is, M_player_speed_max)              // 7
-        && readValue(is, M_player_accel_max)              // 8
-        && readValue(is, M_stamina_max)                   // 9
-        && readValue(is, M_stamina_inc_max)               // 10
-        && readValue(is, M_recover_init)                  // 11
-        && readValue(is, M_recover_dec_thr)               // 12
-        && readValue(is, M_recover_min)                   // 13
-        && readValue(is, M_recover_dec)                   // 14
-        && readValue(is, M_effort_init)                   // 15
-        && readValue(is, M_effort_dec_thr)                // 16
-        && readValue(is, M_effort_min)                    // 17
-        && readValue(is, M_effort_dec)                    // 18
-        && readValue(is, M_effort_inc_thr)                // 19
-        && readValue(is, M_effort_inc)                    // 20
-        && readValue(is, M_kick_rand)                     // 21
-        && readValue(is, M_team_actuator_noise)           // 22
-        && readValue(is, M_player_rand_factor_l)          // 23
-        && readValue(is, M_player_rand_factor_r)          // 24
-        && readValue(is, M_kick_rand_factor_l)            // 25
-        && readValue(is, M_kick_rand_factor_r)            // 26
-        && readValue(is, M_ball_size)                     // 27
-        && readValue(is, M_ball_decay)                    // 28
-        && readValue(is, M_ball_rand)                     // 29
-        && readValue(is, M_ball_weight)                   // 30
-        && readValue(is, M_ball_speed_max)                // 31
-        && readValue(is, M_ball_accel_max)                // 32
-        && readValue(is, M_dash_power_rate)               // 33
-        && readValue(is, M_kick_power_rate)               // 34
-        && readValue(is, M_kickable_margin)               // 35
-        && readValue(is, M_control_radius)                // 36
-        && readValue(is, M_control_radius_width)          // 37
-        && readValue(is, M_max_power)                     // 38
-        && readValue(is, M_min_power)                     // 39
-        && readValue(is, M_max_moment)                    // 40
-        && readValue(is, M_min_moment)                    // 41
-        && readValue(is, M_max_neck_moment)               // 42
-        && readValue(is, M_min_neck_moment)               // 43
-        && readValue(is, M_max_neck_angle)                // 44
-        && readValue(is, M_min_neck_angle)                // 45
-        && readValue(is, M_visible_angle)                 // 46
-        && readValue(is, M_visible_distance)              // 47
-        && readValue(is, M_wind_dir)                      // 48
-        && readValue(is, M_wind_force)                    // 49
-        && readValue(is, M_wind_angle)                    // 50
-        && readValue(is, M_wind_rand)                     // 51
-        && readValue(is, M_kickable_area)                 // 52
-        && readValue(is, M_catch_area_l)                  // 53
-        && readValue(is, M_catch_area_w)                  // 54
-        && readValue(is, M_catch_probability)             // 55
-        && readValue(is, M_goalie_max_moves)              // 56
-        && readValue(is, M_corner_kick_margin)            // 57
-        && readValue(is, M_offside_active_area_size)      // 58
-        && readValue(is, M_wind_none)                     // 59
-        && readValue(is, M_use_wind_random)               // 60
-        && readValue(is, M_coach_say_count_max)           // 61
-        && readValue(is, M_coach_say_msg_size)            // 62
-        && readValue(is, M_clang_win_size)                // 63
-        && readValue(is, M_clang_define_win)              // 64
-        && readValue(is, M_clang_meta_win)                // 65
-        && readValue(is, M_clang_advice_win)              // 66
-        && readValue(is, M_clang_info_win)                // 67
-        && readValue(is, M_clang_mess_delay)              // 68
-        && readValue(is, M_clang_mess_per_cycle)          // 69
-        && readValue(is, M_half_time)                     // 70
-        && readValue(is, M_simulator_step)                // 71
-        && readValue(is, M_send_step)                     // 72
-        && readValue(is, M_recv_step)                     // 73
-        && readValue(is, M_sense_body_step)               // 74
-        && readValue(is, M_lcm_step)                      // 75
-        && readValue(is, M_player_say_msg_size)           // 76
-        && readValue(is, M_player_hear_max)               // 77
-        && readValue(is, M_player_hear_inc)               // 78
-        && readValue(is, M_player_hear_decay)             // 79
-        && readValue(is, M_catch_ban_cycle)               // 80
-        && readValue(is, M_slow_down_factor)              // 81
-        && readValue(is, M_use_offside)                   // 82
-        && readValue(is, M_kickoff_offside)               // 83
-        && readValue(is, M_offside_kick_margin)           // 84
-        && readValue(is, M_audio_cut_dist)                // 85
-        && readValue(is, M_dist_quantize_step)            // 86
-        && readValue(is, M_landmark_dist_quantize_step)   // 87
-        && readValue(is, M_dir_quantize_step)             // 88
-        && readValue(is, M_dist_quantize_step_l)          // 89
-        && readValue(is, M_dist_quantize_step_r)          // 90
-        && readValue(is, M_landmark_dist_quantize_step_l) // 91
-        && readValue(is, M_landmark_dist_quantize_step_r) // 92
-        && readValue(is, M_dir_quantize_step_l)           // 93
-        && readValue(is, M_dir_quantize_step_r)           // 94
-        && readValue(is, M_coach_mode)                    // 95
-        && readValue(is, M_coach_with_referee_mode)       // 96
-        && readValue(is, M_use_old_coach_hear)            // 97
-        && readValue(is, M_coach_send_vi_step)            // 98
-        && readValue(is, M_start_goal_l)                  // 99
-        && readValue(is, M_start_goal_r)                  // 100
-        && readValue(is, M_fullstate_l)                   // 101
-        && readValue(is, M_fullstate_r)                   // 102
-        && readValue(is, M_drop_ball_time)                // 103
+    detail::readValue(is, &M_goal_width)                           // 1
+        && detail::readValue(is, &M_inertia_moment)                // 2
+        && detail::readValue(is, &M_player_size)                   // 3
+        && detail::readValue(is, &M_player_decay)                  // 4
+        && detail::readValue(is, &M_player_rand)                   // 5
+        && detail::readValue(is, &M_player_weight)                 // 6
+        && detail::readValue(is, &M_player_speed_max)              // 7
+        && detail::readValue(is, &M_player_accel_max)              // 8
+        && detail::readValue(is, &M_stamina_max)                   // 9
+        && detail::readValue(is, &M_stamina_inc_max)               // 10
+        && detail::readValue(is, &M_recover_init)                  // 11
+        && detail::readValue(is, &M_recover_dec_thr)               // 12
+        && detail::readValue(is, &M_recover_min)                   // 13
+        && detail::readValue(is, &M_recover_dec)                   // 14
+        && detail::readValue(is, &M_effort_init)                   // 15
+        && detail::readValue(is, &M_effort_dec_thr)                // 16
+        && detail::readValue(is, &M_effort_min)                    // 17
+        && detail::readValue(is, &M_effort_dec)                    // 18
+        && detail::readValue(is, &M_effort_inc_thr)                // 19
+        && detail::readValue(is, &M_effort_inc)                    // 20
+        && detail::readValue(is, &M_kick_rand)                     // 21
+        && detail::readValue(is, &M_team_actuator_noise)           // 22
+        && detail::readValue(is, &M_player_rand_factor_l)          // 23
+        && detail::readValue(is, &M_player_rand_factor_r)          // 24
+        && detail::readValue(is, &M_kick_rand_factor_l)            // 25
+        && detail::readValue(is, &M_kick_rand_factor_r)            // 26
+        && detail::readValue(is, &M_ball_size)                     // 27
+        && detail::readValue(is, &M_ball_decay)                    // 28
+        && detail::readValue(is, &M_ball_rand)                     // 29
+        && detail::readValue(is, &M_ball_weight)                   // 30
+        && detail::readValue(is, &M_ball_speed_max)                // 31
+        && detail::readValue(is, &M_ball_accel_max)                // 32
+        && detail::readValue(is, &M_dash_power_rate)               // 33
+        && detail::readValue(is, &M_kick_power_rate)               // 34
+        && detail::readValue(is, &M_kickable_margin)               // 35
+        && detail::readValue(is, &M_control_radius)                // 36
+        && detail::readValue(is, &M_control_radius_width)          // 37
+        && detail::readValue(is, &M_max_power)                     // 38
+        && detail::readValue(is, &M_min_power)                     // 39
+        && detail::readValue(is, &M_max_moment)                    // 40
+        && detail::readValue(is, &M_min_moment)                    // 41
+        && detail::readValue(is, &M_max_neck_moment)               // 42
+        && detail::readValue(is, &M_min_neck_moment)               // 43
+        && detail::readValue(is, &M_max_neck_angle)                // 44
+        && detail::readValue(is, &M_min_neck_angle)                // 45
+        && detail::readValue(is, &M_visible_angle)                 // 46
+        && detail::readValue(is, &M_visible_distance)              // 47
+        && detail::readValue(is, &M_wind_dir)                      // 48
+        && detail::readValue(is, &M_wind_force)                    // 49
+        && detail::readValue(is, &M_wind_angle)                    // 50
+        && detail::readValue(is, &M_wind_rand)                     // 51
+        && detail::readValue(is, &M_kickable_area)                 // 52
+        && detail::readValue(is, &M_catch_area_l)                  // 53
+        && detail::readValue(is, &M_catch_area_w)                  // 54
+        && detail::readValue(is, &M_catch_probability)             // 55
+        && detail::readValue(is, &M_goalie_max_moves)              // 56
+        && detail::readValue(is, &M_corner_kick_margin)            // 57
+        && detail::readValue(is, &M_offside_active_area_size)      // 58
+        && detail::readValue(is, &M_wind_none)                     // 59
+        && detail::readValue(is, &M_use_wind_random)               // 60
+        && detail::readValue(is, &M_coach_say_count_max)           // 61
+        && detail::readValue(is, &M_coach_say_msg_size)            // 62
+        && detail::readValue(is, &M_clang_win_size)                // 63
+        && detail::readValue(is, &M_clang_define_win)              // 64
+        && detail::readValue(is, &M_clang_meta_win)                // 65
+        && detail::readValue(is, &M_clang_advice_win)              // 66
+        && detail::readValue(is, &M_clang_info_win)                // 67
+        && detail::readValue(is, &M_clang_mess_delay)              // 68
+        && detail::readValue(is, &M_clang_mess_per_cycle)          // 69
+        && detail::readValue(is, &M_half_time)                     // 70
+        && detail::readValue(is, &M_simulator_step)                // 71
+        && detail::readValue(is, &M_send_step)                     // 72
+        && detail::readValue(is, &M_recv_step)                     // 73
+        && detail::readValue(is, &M_sense_body_step)               // 74
+        && detail::readValue(is, &M_lcm_step)                      // 75
+        && detail::readValue(is, &M_player_say_msg_size)           // 76
+        && detail::readValue(is, &M_player_hear_max)               // 77
+        && detail::readValue(is, &M_player_hear_inc)               // 78
+        && detail::readValue(is, &M_player_hear_decay)             // 79
+        && detail::readValue(is, &M_catch_ban_cycle)               // 80
+        && detail::readValue(is, &M_slow_down_factor)              // 81
+        && detail::readValue(is, &M_use_offside)                   // 82
+        && detail::readValue(is, &M_kickoff_offside)               // 83
+        && detail::readValue(is, &M_offside_kick_margin)           // 84
+        && detail::readValue(is, &M_audio_cut_dist)                // 85
+        && detail::readValue(is, &M_dist_quantize_step)            // 86
+        && detail::readValue(is, &M_landmark_dist_quantize_step)   // 87
+        && detail::readValue(is, &M_dir_quantize_step)             // 88
+        && detail::readValue(is, &M_dist_quantize_step_l)          // 89
+        && detail::readValue(is, &M_dist_quantize_step_r)          // 90
+        && detail::readValue(is, &M_landmark_dist_quantize_step_l) // 91
+        && detail::readValue(is, &M_landmark_dist_quantize_step_r) // 92
+        && detail::readValue(is, &M_dir_quantize_step_l)           // 93
+        && detail::readValue(is, &M_dir_quantize_step_r)           // 94
+        && detail::readValue(is, &M_coach_mode)                    // 95
+        && detail::readValue(is, &M_coach_with_referee_mode)       // 96
+        && detail::readValue(is, &M_use_old_coach_hear)            // 97
+        && detail::readValue(is, &M_coach_send_vi_step)            // 98
+        && detail::readValue(is, &M_start_goal_l)                  // 99
+        && detail::readValue(is, &M_start_goal_r)                  // 100
+        && detail::readValue(is, &M_fullstate_l)                   // 101
+        && detail::readValue(is, &M_fullstate_r)                   // 102
+        && detail::readValue(is, &M_drop_ball_time)                // 103
         ;
 
     // a number ending exactly at the end of the text leaves the stream at its end: not a whole

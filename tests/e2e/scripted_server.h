@@ -6,6 +6,8 @@
 #ifndef BRELA_TESTS_E2E_SCRIPTED_SERVER_H
 #define BRELA_TESTS_E2E_SCRIPTED_SERVER_H
 
+#include "../loopback_peer.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -32,29 +34,12 @@ struct Datagram
 class ScriptedServer
 {
 private:
-    int M_init_fd;
-    int M_reply_fd;
+    LoopbackPeer M_init;  // the port the trainer first addresses
+    LoopbackPeer M_reply; // the port every answer comes from
     sockaddr_in M_client;
     bool M_client_known;
     int M_compression_level;
     std::vector<Datagram> M_received;
-
-    static int openLoopback()
-    {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr = loopback(0);
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
-        return fd;
-    }
-
-    static int portOf(int fd)
-    {
-        sockaddr_in addr;
-        socklen_t len = sizeof(addr);
-        std::memset(&addr, 0, sizeof(addr));
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        return ntohs(addr.sin_port);
-    }
 
     static bool deflateMessage(const std::string& in, int level, std::string* out)
     {
@@ -98,36 +83,20 @@ private:
 
 public:
     ScriptedServer()
-        : M_init_fd(openLoopback())
-        , M_reply_fd(openLoopback())
-        , M_client()
+        : M_client()
         , M_client_known(false)
         , M_compression_level(0)
     {}
 
-    ~ScriptedServer()
-    {
-        ::close(M_init_fd);
-        ::close(M_reply_fd);
-    }
-
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
-    static sockaddr_in loopback(int port)
-    {
-        sockaddr_in addr;
-        std::memset(&addr, 0, sizeof(addr));
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        return addr;
-    }
+    static sockaddr_in loopback(int port) { return LoopbackPeer::loopback(port); }
 
     //! the port the trainer is told to address
-    int port() const { return portOf(M_init_fd); }
+    int port() const { return M_init.port(); }
     //! the port every answer comes from
-    int replyPort() const { return portOf(M_reply_fd); }
+    int replyPort() const { return M_reply.port(); }
 
     const std::vector<Datagram>& received() const { return M_received; }
 
@@ -137,11 +106,11 @@ public:
     //! One datagram on either port, waiting at most timeout_msec.
     bool receive(Datagram* out, int timeout_msec)
     {
-        pollfd fds[2] = {{M_init_fd, POLLIN, 0}, {M_reply_fd, POLLIN, 0}};
+        pollfd fds[2] = {{M_init.fd(), POLLIN, 0}, {M_reply.fd(), POLLIN, 0}};
         if (::poll(fds, 2, timeout_msec) <= 0) {
             return false;
         }
-        const int fd = (fds[0].revents & POLLIN) ? M_init_fd : M_reply_fd;
+        const int fd = (fds[0].revents & POLLIN) ? M_init.fd() : M_reply.fd();
         static char s_buf[65536];
         sockaddr_in sender;
         socklen_t len = sizeof(sender);
@@ -152,7 +121,7 @@ public:
         }
         Datagram d;
         d.raw.assign(s_buf, static_cast<std::size_t>(n));
-        d.at_init_port = (fd == M_init_fd);
+        d.at_init_port = (fd == M_init.fd());
         d.inflated = false;
         std::string bytes = d.raw;
         if (M_compression_level > 0) {
@@ -227,9 +196,7 @@ public:
         if (!M_client_known) {
             return false;
         }
-        return ::sendto(M_reply_fd, bytes.data(), bytes.size(), 0,
-                        reinterpret_cast<const sockaddr*>(&M_client),
-                        sizeof(M_client)) == static_cast<ssize_t>(bytes.size());
+        return M_reply.sendTo(bytes, M_client);
     }
 };
 

@@ -1,10 +1,17 @@
 // The least a trainer can do in synchronous mode: register, ask for the visual information like
 // the trainer does, and answer every "(think)" with "(done)" at once. Nothing is parsed, so the
 // cycles per second it reaches against a server bound what any trainer can reach there.
+//
+// Two variants split a trainer's distance from that bound into its causes: --select-drain waits
+// and reads the way the trainer's client loop does (select, then read until nothing is waiting),
+// and --replay sends a recorded trainer's commands at the same steps, so the server does the same
+// work for them as for the trainer, with no parsing or deciding on this side.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -13,7 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,15 +35,24 @@ struct Options
     bool eye = true;
     bool play_on = false;
     double idle_seconds = 2.0;
+    bool select_drain = false;
+    std::string replay_path;
 };
+
+// commands by the step (count of "(think)" received) at which they are sent; step 0: after "(init
+// ok)"
+using Replay = std::map<long, std::vector<std::string>>;
 
 void printUsage()
 {
     std::printf("usage: synch_client [--host H] [--port P] [--version V] [--no-eye] [--play-on]\n"
-                "                    [--idle-seconds S]\n"
+                "                    [--idle-seconds S] [--select-drain] [--replay LOG]\n"
                 "Registers as a trainer and answers every (think) with (done). --play-on starts\n"
                 "the clock once after registration; the program ends after S seconds without a\n"
-                "message (default 2) and prints how many (think) it answered.\n");
+                "message (default 2) and prints how many (think) it answered.\n"
+                "--select-drain waits with select and reads until nothing is waiting, as the\n"
+                "trainer's client loop does. --replay sends the commands of a sim_server --log\n"
+                "file ('step S cycle C command TEXT' lines) at their steps, before (done).\n");
 }
 
 // false with a line on standard error when an option is unknown or lacks its value
@@ -53,6 +72,10 @@ bool parseOptions(int argc, char** argv, Options* opts)
             opts->play_on = true;
             continue;
         }
+        if (arg == "--select-drain") {
+            opts->select_drain = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "synch_client: %s needs a value or is unknown\n", arg.c_str());
             return false;
@@ -69,6 +92,9 @@ bool parseOptions(int argc, char** argv, Options* opts)
                 return false;
             }
             opts->port = static_cast<int>(port);
+        }
+        else if (arg == "--replay") {
+            opts->replay_path = value;
         }
         else if (arg == "--version") {
             opts->version = value;
@@ -99,6 +125,90 @@ bool sendText(int fd, const sockaddr_in& to, const char* text)
 bool startsWith(const char* text, const char* prefix)
 {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// false with a line on standard error when the file cannot be read
+bool readReplay(const std::string& path, Replay* replay)
+{
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "synch_client: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        long step = 0;
+        long cycle = 0;
+        int text_at = -1;
+        if (std::sscanf(line.c_str(), "step %ld cycle %ld command %n", &step, &cycle, &text_at) >=
+                2 &&
+            text_at > 0)
+        {
+            (*replay)[step].push_back(line.substr(static_cast<std::size_t>(text_at)));
+        }
+    }
+    return true;
+}
+
+struct Session
+{
+    explicit Session(const Replay& replay)
+        : next(replay.begin())
+    {}
+
+    Replay::const_iterator next; //!< the first step of the replay not yet sent
+    int fd = -1;
+    sockaddr_in server;
+    long thinks = 0;
+    bool think_pending = false;
+    int status = 0;
+    bool over = false;
+};
+
+// sends the recorded commands of every step up to the given one
+void sendRecorded(Session& s, const Replay& replay, long step)
+{
+    for (; s.next != replay.end() && s.next->first <= step; ++s.next) {
+        for (const std::string& command : s.next->second) {
+            sendText(s.fd, s.server, command.c_str());
+        }
+    }
+}
+
+void answerThink(Session& s, const Replay& replay)
+{
+    ++s.thinks;
+    // the server counts its first step, the one of registration, as step 0
+    sendRecorded(s, replay, s.thinks - 1);
+    sendText(s.fd, s.server, "(done)");
+}
+
+// one received text; "(think)" is answered at once unless the caller defers it
+void handle(Session& s, const Options& opts, const Replay& replay, const char* text, bool defer)
+{
+    if (startsWith(text, "(think)")) {
+        if (defer) {
+            s.think_pending = true;
+        }
+        else {
+            answerThink(s, replay);
+        }
+    }
+    else if (startsWith(text, "(init ok)")) {
+        // a replay brings its own start-up commands
+        if (opts.eye && replay.empty()) {
+            sendText(s.fd, s.server, "(eye on)");
+        }
+        if (opts.play_on && replay.empty()) {
+            sendText(s.fd, s.server, "(change_mode play_on)");
+        }
+        sendRecorded(s, replay, 0);
+    }
+    else if (startsWith(text, "(init ") || startsWith(text, "(reconnect ")) {
+        std::fprintf(stderr, "synch_client: registration refused: %s\n", text);
+        s.status = 1;
+        s.over = true;
+    }
 }
 
 } // namespace
@@ -143,43 +253,60 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    Replay replay;
+    if (!opts.replay_path.empty() && !readReplay(opts.replay_path, &replay)) {
+        ::close(fd);
+        return 1;
+    }
+    if (opts.select_drain) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+    }
+
+    Session session(replay);
+    session.fd = fd;
+    session.server = server;
     static char s_buf[65536];
-    long thinks = 0;
-    int status = 0;
-    for (;;) {
-        sockaddr_in from;
-        socklen_t from_len = sizeof(from);
-        const ssize_t n = ::recvfrom(fd, s_buf, sizeof(s_buf) - 1, 0,
-                                     reinterpret_cast<sockaddr*>(&from), &from_len);
-        if (n < 0) {
-            if (errno == EINTR) {
+    while (!session.over) {
+        if (opts.select_drain) {
+            fd_set fds;
+            FD_ZERO(&fds);
+            FD_SET(fd, &fds);
+            timeval wait = idle;
+            const int ready = ::select(fd + 1, &fds, nullptr, nullptr, &wait);
+            if (ready < 0 && errno == EINTR) {
                 continue;
             }
-            break; // silent for the idle time, or the socket failed: the run is over
-        }
-        s_buf[n] = '\0';
-        // replies come from the port of the server's own socket for this client
-        server = from;
-
-        if (startsWith(s_buf, "(think)")) {
-            ++thinks;
-            sendText(fd, server, "(done)");
-        }
-        else if (startsWith(s_buf, "(init ok)")) {
-            if (opts.eye) {
-                sendText(fd, server, "(eye on)");
-            }
-            if (opts.play_on) {
-                sendText(fd, server, "(change_mode play_on)");
+            if (ready <= 0) {
+                break; // silent for the idle time, or the wait failed: the run is over
             }
         }
-        else if (startsWith(s_buf, "(init ") || startsWith(s_buf, "(reconnect ")) {
-            std::fprintf(stderr, "synch_client: registration refused: %s\n", s_buf);
-            status = 1;
-            break;
+        for (;;) {
+            sockaddr_in from;
+            socklen_t from_len = sizeof(from);
+            const ssize_t n = ::recvfrom(fd, s_buf, sizeof(s_buf) - 1, 0,
+                                         reinterpret_cast<sockaddr*>(&from), &from_len);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                // drained; without select: silent for the idle time, or the socket failed
+                session.over = !opts.select_drain || (errno != EAGAIN && errno != EWOULDBLOCK);
+                break;
+            }
+            s_buf[n] = '\0';
+            // replies come from the port of the server's own socket for this client
+            session.server = from;
+            handle(session, opts, replay, s_buf, opts.select_drain);
+            if (session.over || !opts.select_drain) {
+                break;
+            }
+        }
+        if (session.think_pending) {
+            session.think_pending = false;
+            answerThink(session, replay);
         }
     }
     ::close(fd);
-    std::printf("synch_client: answered %ld thinks\n", thinks);
-    return status;
+    std::printf("synch_client: answered %ld thinks\n", session.thinks);
+    return session.status;
 }
