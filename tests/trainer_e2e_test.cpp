@@ -441,6 +441,44 @@ TEST(TrainerE2E, SynchronousModeActsAndAnswersOnlyOnThink)
     }
 }
 
+// UDP loses requests too: without views the drill would never start, so an unanswered
+// "(eye on)" is sent again, at the second "(think)" or after an empty wait interval.
+TEST(TrainerE2E, AnUnansweredEyeRequestIsRepeatedUntilConfirmed)
+{
+    {
+        SCOPED_TRACE("synchronous");
+        ScriptedServer server;
+        TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
+        registerTrainer(server);
+        ASSERT_TRUE(server.waitFor("(eye on)"));
+        ASSERT_TRUE(server.send(captured().synchServerParam()));
+        // the first think may come before the server has read the request
+        EXPECT_EQ(std::vector<std::string>{"(done)"}, thinkStep(server, {}));
+        EXPECT_EQ((std::vector<std::string>{"(eye on)", "(done)"}), thinkStep(server, {}));
+        EXPECT_EQ(std::vector<std::string>{"(done)"}, thinkStep(server, {}));
+        EXPECT_EQ((std::vector<std::string>{"(eye on)", "(done)"}), thinkStep(server, {}));
+        ASSERT_TRUE(server.send("(ok eye on)"));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(std::vector<std::string>{"(done)"}, thinkStep(server, {}));
+        }
+        endByTimeOver(server, proc);
+    }
+    {
+        SCOPED_TRACE("asynchronous, confirmed by a view");
+        ScriptedServer server;
+        TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
+        registerTrainer(server);
+        ASSERT_TRUE(server.waitFor("(eye on)"));
+        ASSERT_TRUE(server.send(captured().asynchServerParam()));
+        // the simulator step of the captured parameters (100 ms) is the wait interval
+        ASSERT_TRUE(server.waitFor("(eye on)", 1000));
+        ASSERT_TRUE(server.send(seeGlobal(1, false)));
+        server.collect(50);
+        EXPECT_EQ(std::vector<std::string>(), server.collect(400));
+        endByTimeOver(server, proc, 1);
+    }
+}
+
 TEST(TrainerE2E, DrillResetsWhenAPlayerReachesTheBallThenLaunchesOnTheFourthCall)
 {
     ScriptedServer server;

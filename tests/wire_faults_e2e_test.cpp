@@ -362,6 +362,16 @@ TEST_F(WireFaultsTest, TheDrillGoesOnThroughLostRepeatedAndReorderedDatagrams)
     }
 }
 
+// With this seed the first "(eye on)" is among the lost datagrams: the trainer must ask again,
+// or it never sees a view, never starts the clock and the match never ends.
+TEST_F(WireFaultsTest, ALostEyeRequestIsAskedForAgain)
+{
+    const Outcome run = runMatch({"--drop", "0.3", "--seed", "5"});
+    expectCleanEnd(run, "drop 0.3");
+    EXPECT_TRUE(startsWith(run.sim_end, "sim_server: stopped (time_over) ")) << run.sim_end;
+    EXPECT_GT(run.episodes, 0);
+}
+
 TEST_F(WireFaultsTest, GarbageOfEveryKindIsReportedAndTheMatchRunsToItsEnd)
 {
     const Outcome clean = runMatch({});

@@ -37,6 +37,8 @@ inline bool startsWith(const char* msg, const char (&prefix)[N])
 TrainerAgentImpl::TrainerAgentImpl()
     : think_received_(false)
     , server_cycle_stopped_(true)
+    , eye_unconfirmed_(false)
+    , thinks_since_eye_(0)
     , last_decision_time_(-1, 0)
     , current_time_(0, 0)
     , game_mode_()
@@ -200,6 +202,13 @@ void TrainerAgent::handleTimeout(int /*timeout_count*/, int waited_msec)
     const long long limit_msec = static_cast<long long>(M_config.serverWaitSeconds()) * 1000LL;
     if (static_cast<long long>(waited_msec) > limit_msec) {
         M_client->setServerAlive(false);
+        return;
+    }
+
+    // A whole empty interval after "(eye on)": the request or its reply was lost, and without
+    // views the scenario would never act.
+    if (M_impl->eye_unconfirmed_) {
+        doEye(true);
     }
 }
 
@@ -381,6 +390,9 @@ void TrainerAgent::analyzeOK(const char* msg)
     }
     else if (startsWith(msg, "(ok eye ") || startsWith(msg, "(ok ear ")) {
         std::cout << "trainer: " << now << " recv " << msg << std::endl;
+        if (startsWith(msg, "(ok eye on)")) {
+            M_impl->eye_unconfirmed_ = false;
+        }
     }
     else if (startsWith(msg, "(ok team_names ")) {
         std::cout << "trainer: " << now << " recv " << msg << std::endl;
@@ -415,6 +427,11 @@ void TrainerAgent::action()
 
     // After the scenario's commands, so that they reach the server within this think.
     if (M_impl->think_received_) {
+        // The server applies "(eye on)" before the next cycle and answers at once, so a second
+        // "(think)" without the reply or a view means the request or its reply was lost.
+        if (M_impl->eye_unconfirmed_ && ++M_impl->thinks_since_eye_ >= 2) {
+            doEye(true);
+        }
         sendCommand(TrainerDoneCommand());
         M_impl->think_received_ = false;
     }
@@ -437,6 +454,9 @@ bool TrainerAgent::doTeamNames()
 
 bool TrainerAgent::doEye(bool on)
 {
+    // UDP may lose the request: "(eye on)" is repeated until confirmed (handleTimeout, action)
+    M_impl->eye_unconfirmed_ = on;
+    M_impl->thinks_since_eye_ = 0;
     return sendCommand(TrainerEyeCommand(on));
 }
 

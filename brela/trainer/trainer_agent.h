@@ -33,6 +33,10 @@ struct TrainerAgentImpl
     bool think_received_;
     //! the play mode is one in which the server does not advance its cycle counter
     bool server_cycle_stopped_;
+    //! "(eye on)" was sent and neither its reply nor a global view has arrived since
+    bool eye_unconfirmed_;
+    //! "(think)" messages answered since the last "(eye on)"
+    int thinks_since_eye_;
     GameTime last_decision_time_;
     GameTime current_time_;
     GameMode game_mode_;

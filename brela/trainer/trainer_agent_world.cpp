@@ -22,6 +22,7 @@ void TrainerAgent::analyzeSeeGlobal(const char* msg)
     }
 
     TrainerAgentImpl& impl = *M_impl;
+    impl.eye_unconfirmed_ = false; // a view is as good as the reply to "(eye on)"
     impl.visual_.parse(msg, M_config.version(), impl.current_time_);
 
     // At most one world update per game time. Compared with the world's last visual time,
