@@ -333,7 +333,11 @@ TEST_F(WireFaultsTest, TheDrillGoesOnThroughLostRepeatedAndReorderedDatagrams)
 {
     const Outcome clean = runMatch({});
     expectCleanEnd(clean, "no faults");
-    EXPECT_EQ("sim_server: stopped (time_over) after 410 steps at cycle 400", clean.sim_end);
+    // the steps depend on how long the synchronous waits ran out while the clock stood still
+    EXPECT_TRUE(startsWith(clean.sim_end, "sim_server: stopped (time_over) after ") &&
+                clean.sim_end.size() > 13 &&
+                clean.sim_end.compare(clean.sim_end.size() - 13, 13, " at cycle 400") == 0)
+        << clean.sim_end;
     EXPECT_EQ("", clean.sim_summary) << "a faults line without a fault option";
     ASSERT_GE(clean.episodes, 15);
 
@@ -397,7 +401,11 @@ TEST_F(WireFaultsTest, GarbageOfEveryKindIsReportedAndTheMatchRunsToItsEnd)
         const long garbage = faultCount(run.sim_summary, "garbage");
         EXPECT_GT(garbage, 20) << c.kinds << ": " << run.sim_summary;
         if (c.report) {
-            EXPECT_EQ(garbage, countMatching(run.err, c.report)) << c.kinds;
+            // The garbage that may follow the referee's time_over can arrive after the trainer
+            // has left: one datagram at most.
+            const long reported = countMatching(run.err, c.report);
+            EXPECT_LE(reported, garbage) << c.kinds;
+            EXPECT_GE(reported, garbage - 1) << c.kinds;
         }
         EXPECT_GE(run.episodes * 10, clean.episodes * 6)
             << c.kinds << ": " << run.episodes << " of " << clean.episodes;
