@@ -1,6 +1,7 @@
 // The drill's results end to end: sample_trainer and the stand-in simulator sim_server as child
 // processes on loopback, every wait bounded, every child killed when its test ends.
 
+#include "e2e/programs.h"
 #include "e2e/trainer_process.h"
 
 #include <gtest/gtest.h>
@@ -21,78 +22,20 @@
 #include <thread>
 #include <vector>
 
+using brela_test::splitLines;
+using brela_test::startsWith;
+using e2e::simProgram;
 using e2e::TrainerProcess;
+using e2e::trainerProgram;
+using e2e::waitUntil;
 
 namespace {
 
 const int EXIT_WAIT_MSEC = 30000;
 
-#if !defined(BRELA_SAMPLE_TRAINER) || !defined(BRELA_SIM_SERVER)
-// The programs sit in the build folder beside the tests' folder, unless the build names them.
-std::string buildFolder()
-{
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) {
-        return std::string();
-    }
-    std::string path(buf, static_cast<std::size_t>(n));
-    for (int up = 0; up < 2; ++up) {
-        const std::string::size_type slash = path.rfind('/');
-        if (slash == std::string::npos) {
-            return std::string();
-        }
-        path.erase(slash);
-    }
-    return path;
-}
-#endif
-
-std::string trainerProgram()
-{
-#ifdef BRELA_SAMPLE_TRAINER
-    return BRELA_SAMPLE_TRAINER;
-#else
-    return buildFolder() + "/sample_trainer";
-#endif
-}
-
-std::string simProgram()
-{
-#ifdef BRELA_SIM_SERVER
-    return BRELA_SIM_SERVER;
-#else
-    return buildFolder() + "/tools/sim_server/sim_server";
-#endif
-}
-
 bool executable(const std::string& path)
 {
     return ::access(path.c_str(), X_OK) == 0;
-}
-
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
-
-bool startsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines,
@@ -110,20 +53,6 @@ std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines
 long countOf(const std::vector<std::string>& lines, const std::string& line)
 {
     return std::count(lines.begin(), lines.end(), line);
-}
-
-// Polls until pred holds, at most timeout_msec.
-template<typename Pred>
-bool waitUntil(Pred pred, int timeout_msec)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_msec);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 // A folder for the episode logs, removed with what is in it.
@@ -172,16 +101,7 @@ public:
         M_proc.reset(new TrainerProcess(simProgram(),
                                         {"--port", "0", "--synch", "--seed", std::to_string(seed),
                                          "--left-team", "LeftTeam", "--idle-exit-seconds", "3"}));
-        const std::string prefix = "sim_server: port ";
-        waitUntil(
-            [this, &prefix] {
-                const std::vector<std::string> lines = M_proc->outLines();
-                if (!lines.empty() && startsWith(lines[0], prefix)) {
-                    M_port = std::atoi(lines[0].c_str() + prefix.size());
-                }
-                return M_port > 0 || M_proc->wait(0);
-            },
-            5000);
+        M_port = e2e::announcedPort(*M_proc);
     }
 
     int port() const { return M_port; }
@@ -255,7 +175,7 @@ SeededRun runSeeded(const std::string& csv_path, unsigned seed)
                                                     csv_path, "--episodes", "6"}));
     EXPECT_TRUE(trainer.wait(EXIT_WAIT_MSEC)) << "the trainer did not end by itself";
     run.status = trainer.exitStatus();
-    run.csv = readFile(csv_path);
+    run.csv = brela_test::fileContents(csv_path);
     run.commands = linesStartingWith(trainer.outLines(), "OK send command [");
     run.err = trainer.errLines();
     return run;
@@ -302,14 +222,15 @@ TEST_F(DrillE2ETest, AKilledRunKeepsEveryFinishedEpisode)
         Simulator sim(5);
         ASSERT_GT(sim.port(), 0) << "sim_server did not start";
         TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), {"--episode-log", csv}));
-        ASSERT_TRUE(waitUntil([&csv] { return splitLines(readFile(csv)).size() >= 4; }, 20000))
-            << "no three episodes written: " << readFile(csv);
+        ASSERT_TRUE(waitUntil(
+            [&csv] { return splitLines(brela_test::fileContents(csv)).size() >= 4; }, 20000))
+            << "no three episodes written: " << brela_test::fileContents(csv);
 
         trainer.signal(c.signal);
         ASSERT_TRUE(trainer.wait(5000)) << "signal " << c.signal;
         EXPECT_EQ(c.status, trainer.exitStatus()) << "signal " << c.signal;
 
-        const std::vector<std::string> rows = wholeRows(readFile(csv));
+        const std::vector<std::string> rows = wholeRows(brela_test::fileContents(csv));
         ASSERT_GE(rows.size(), 3u) << "signal " << c.signal;
         for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
             EXPECT_EQ(std::string::npos, rows[i].find(",none,")) << rows[i];

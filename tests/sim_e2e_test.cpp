@@ -1,5 +1,6 @@
 // The trainer program against the stand-in simulator: the drill runs episode after episode.
 
+#include "e2e/programs.h"
 #include "e2e/trainer_process.h"
 #include "test_support.h"
 
@@ -127,16 +128,10 @@ std::vector<Logged> loggedCommands(const std::string& log)
   the ball launched towards player 1's spot.
 */
 //! the port a simulator started with "--port 0" announces, or "" when it does not in time
-std::string announcedPort(const TrainerProcess& sim)
+std::string portText(TrainerProcess& sim)
 {
-    for (int i = 0; i < 500; ++i) {
-        const std::string first = sim.out();
-        if (startsWith(first, "sim_server: port ") && first.find('\n') != std::string::npos) {
-            return first.substr(17, first.find('\n') - 17);
-        }
-        std::this_thread::sleep_for(Ms(10));
-    }
-    return std::string();
+    const int port = e2e::announcedPort(sim);
+    return port > 0 ? std::to_string(port) : std::string();
 }
 
 void runDrill(const Variant& v)
@@ -148,7 +143,7 @@ void runDrill(const Variant& v)
                         std::to_string(v.synch_timeout_ms), "--seed", "17", "--cycles", "1000",
                         "--log", log_path, "--max-seconds", "120"});
 
-    const std::string port = announcedPort(sim);
+    const std::string port = portText(sim);
     ASSERT_FALSE(port.empty()) << sim.err();
 
     std::vector<std::string> args = {
@@ -308,7 +303,7 @@ std::string matchLog(const TempDir& dir, const char* client, std::vector<std::st
     const std::string log_path = dir.path + "/replay_sim.log";
     TrainerProcess sim(BRELA_SIM_SERVER, {"--port", "0", "--synch", "--seed", "5", "--cycles",
                                           "300", "--log", log_path, "--max-seconds", "60"});
-    const std::string port = announcedPort(sim);
+    const std::string port = portText(sim);
     EXPECT_FALSE(port.empty()) << sim.err();
     for (std::string& a : args) {
         if (a == "PORT") {

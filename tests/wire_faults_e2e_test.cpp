@@ -3,6 +3,7 @@
 // processes on loopback in synchronous mode; every wait is bounded and every child is killed
 // when its test ends.
 
+#include "e2e/programs.h"
 #include "e2e/trainer_process.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,9 @@
 #include <string>
 #include <vector>
 
+using e2e::simProgram;
 using e2e::TrainerProcess;
+using e2e::trainerProgram;
 
 namespace {
 
@@ -30,59 +33,7 @@ const char* const CYCLES = "400";
 // generous: the sanitizer build runs both programs several times slower
 const int RUN_BOUND_MSEC = 30000;
 
-#if !defined(BRELA_SAMPLE_TRAINER) || !defined(BRELA_SIM_SERVER)
-// The programs sit in the build folder beside the tests' folder, unless the build names them.
-std::string buildFolder()
-{
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) {
-        return std::string();
-    }
-    std::string path(buf, static_cast<std::size_t>(n));
-    for (int up = 0; up < 2; ++up) {
-        const std::string::size_type slash = path.rfind('/');
-        if (slash == std::string::npos) {
-            return std::string();
-        }
-        path.erase(slash);
-    }
-    return path;
-}
-#endif
-
-std::string trainerProgram()
-{
-#ifdef BRELA_SAMPLE_TRAINER
-    return BRELA_SAMPLE_TRAINER;
-#else
-    return buildFolder() + "/sample_trainer";
-#endif
-}
-
-std::string simProgram()
-{
-#ifdef BRELA_SIM_SERVER
-    return BRELA_SIM_SERVER;
-#else
-    return buildFolder() + "/tools/sim_server/sim_server";
-#endif
-}
-
 using brela_test::startsWith;
-
-template<typename Pred>
-bool waitUntil(Pred pred, int timeout_msec)
-{
-    const auto end = SteadyClock::now() + std::chrono::milliseconds(timeout_msec);
-    while (!pred()) {
-        if (SteadyClock::now() >= end) {
-            return false;
-        }
-        ::usleep(5000);
-    }
-    return true;
-}
 
 long msecSince(SteadyClock::time_point start)
 {
@@ -110,16 +61,7 @@ public:
                                          "60"};
         args.insert(args.end(), faults.begin(), faults.end());
         M_proc.reset(new TrainerProcess(simProgram(), args));
-        const std::string prefix = "sim_server: port ";
-        waitUntil(
-            [this, &prefix] {
-                const std::vector<std::string> lines = M_proc->outLines();
-                if (!lines.empty() && startsWith(lines[0], prefix)) {
-                    M_port = std::atoi(lines[0].c_str() + prefix.size());
-                }
-                return M_port > 0 || M_proc->wait(0);
-            },
-            RUN_BOUND_MSEC);
+        M_port = e2e::announcedPort(*M_proc, RUN_BOUND_MSEC);
     }
 
     int port() const { return M_port; }
