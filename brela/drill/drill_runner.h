@@ -1,0 +1,140 @@
+// Plays a Drill, one step per game time: waits for its players, sets each episode up,
+// launches the ball, watches the end conditions and reports every finished episode. It
+// talks to the server only through DrillActions, so that it can be driven without one.
+
+#ifndef BRELA_DRILL_DRILL_RUNNER_H
+#define BRELA_DRILL_DRILL_RUNNER_H
+
+#include <brela/drill/drill.h>
+#include <brela/drill/outcome.h>
+#include <brela/geom/angle_deg.h>
+#include <brela/geom/vector_2d.h>
+#include <brela/util/game_mode.h>
+#include <brela/util/game_time.h>
+#include <brela/util/types.h>
+
+#include <array>
+#include <string>
+
+namespace brela {
+
+class GlobalPlayerObject;
+class GlobalWorldModel;
+
+/*!
+  What the runner needs from a trainer. DrillTrainer implements it with the trainer's
+  commands; tests implement it with a recorder.
+*/
+class DrillActions
+{
+public:
+    virtual ~DrillActions() = default;
+
+    virtual void recover() = 0;
+    virtual void moveBall(const Vector2D& pos, const Vector2D& vel) = 0;
+    virtual void changeMode(PlayMode mode) = 0;
+    //! angle null: the move carries no direction
+    virtual void movePlayer(const std::string& team_name, int unum, const Vector2D& pos,
+                            const AngleDeg* angle) = 0;
+    virtual void say(const std::string& text) = 0;
+
+    //! the drill waits for its players or the team names: reason is one line, said once
+    virtual void waiting(const std::string& reason) = 0;
+    //! an episode has ended (its record is complete)
+    virtual void episodeEnded(const Episode& episode) = 0;
+};
+
+class DrillRunner
+{
+public:
+    enum class Phase
+    {
+        WAITING,  //!< for the players the drill moves, or the team names
+        IDLE,     //!< Start::AFTER_END: for the end conditions to hold a first time
+        LAUNCH,   //!< set up, the launch still to come
+        WATCHING, //!< the end conditions are checked every step
+        FINISHED, //!< the episode limit is reached; the runner does nothing more
+    };
+
+    //! the referee's calls heard between two steps; more in one step are dropped (counted)
+    static constexpr int MAX_CALLS = 16;
+
+private:
+    struct Call
+    {
+        GameMode::Type type;
+        SideID side;
+        long cycle;
+    };
+
+    const Drill& M_drill;
+    DrillActions& M_actions;
+
+    Phase M_phase;
+    int M_episode_limit; //!< 0: none
+    int M_finished;
+    Episode M_episode; //!< the open episode (number 0 before the first set-up)
+    int M_wait_count;  //!< steps waited for the launch
+    bool M_waiting_said;
+
+    // Spots of the current set-up, indexed like Drill::players.
+    std::array<Vector2D, 2 * MAX_PLAYER> M_spots;
+    Vector2D M_ball_spot;
+
+    std::array<Call, MAX_CALLS> M_calls;
+    int M_call_count;
+    int M_dropped_calls;
+
+    int M_captured_steps;
+    PlayerRef M_last_toucher; //!< last player with the ball within kickable area
+
+public:
+    //! both must outlive the runner
+    DrillRunner(const Drill& drill, DrillActions& actions);
+
+    DrillRunner(const DrillRunner&) = delete;
+    DrillRunner& operator=(const DrillRunner&) = delete;
+
+    //! ends the run (phase FINISHED) once this many episodes have ended; 0: never
+    void setEpisodeLimit(int episodes) { M_episode_limit = episodes; }
+
+    //! a referee play-mode call, as heard; kept for the next step
+    void refereeCall(const GameMode& mode, long cycle);
+
+    /*!
+      One step, once per game time, with the world model up to date: the drill's commands go
+      out through DrillActions within it.
+    */
+    void step(const GlobalWorldModel& world, const GameTime& now);
+
+    Phase phase() const { return M_phase; }
+    bool finished() const { return M_phase == Phase::FINISHED; }
+    int finishedEpisodes() const { return M_finished; }
+    //! the open episode, when one has been set up and not ended
+    const Episode& episode() const { return M_episode; }
+    bool episodeOpen() const { return M_episode.number > 0 && !M_episode.ended(); }
+    int droppedCalls() const { return M_dropped_calls; }
+
+private:
+    bool playersReady(const GlobalWorldModel& world, std::string* reason) const;
+    void setUp(const GlobalWorldModel& world, long cycle);
+    void launch(const GlobalWorldModel& world, long cycle);
+    bool checkEnd(const GlobalWorldModel& world, long cycle);
+    void endEpisode(long cycle, Outcome outcome, int custom_index, const PlayerRef& caused_by);
+};
+
+/*!
+  The player with the ball within its kickable area (its player type's, the server's default
+  for an unknown type), the nearest to the ball when there are several, the earlier in the
+  world's list on a tie; only players of side (any side when NEUTRAL), and only number unum
+  when it is known. Null when there is none.
+*/
+const GlobalPlayerObject* findKickablePlayer(const GlobalWorldModel& world,
+                                             const PlayerRef& who = PlayerRef());
+
+//! the player of that side and number on the field, or null
+const GlobalPlayerObject* findPlayer(const GlobalWorldModel& world, const PlayerRef& who);
+
+} // namespace brela
+
+#endif
