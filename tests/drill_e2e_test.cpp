@@ -172,10 +172,10 @@ SeededRun runSeeded(const std::string& csv_path, unsigned seed,
     SeededRun run;
     Simulator sim(20240611);
     EXPECT_GT(sim.port(), 0) << "sim_server did not start";
-    std::vector<std::string> args = {"--seed", std::to_string(seed), "--episode-log", csv_path,
-                                     "--episodes", "6"};
+    std::vector<std::string> args = trainerArgs(
+        sim.port(), {"--seed", std::to_string(seed), "--episode-log", csv_path, "--episodes", "6"});
     args.insert(args.end(), more.begin(), more.end());
-    TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), args));
+    TrainerProcess trainer(trainerProgram(), args);
     EXPECT_TRUE(trainer.wait(EXIT_WAIT_MSEC)) << "the trainer did not end by itself";
     run.status = trainer.exitStatus();
     run.csv = brela_test::fileContents(csv_path);

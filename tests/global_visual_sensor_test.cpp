@@ -289,14 +289,13 @@ TEST(GlobalVisualSensor, CapturedVersion6Message)
 
     EXPECT_EQ("", parseCapturing(s, marked, 6.0, GameTime(30, 1)));
     ASSERT_EQ(22u, s.players().size());
-    expectPlayers({s.players()[0], s.players()[9], s.players()[11]},
-                  {
-                      {LEFT, 1, true, 8.076, 13.5348, -0.245338, -0.0338133, -174, -174, 0, 0,
-                       false, 0},
-                      {LEFT, 10, false, 5.26144, 1.08667, 0.295541, 0.0784501, 12, -28.5, 0, 0,
-                       false, 0},
-                      {RIGHT, 1, true, 49, 0, 0, 0, -176, -176, 0, 0, false, 0},
-                  });
+    expectPlayers(
+        {s.players()[0], s.players()[9], s.players()[11]},
+        {
+            {LEFT, 1, true, 8.076, 13.5348, -0.245338, -0.0338133, -174, -174, 0, 0, false, 0},
+            {LEFT, 10, false, 5.26144, 1.08667, 0.295541, 0.0784501, 12, -28.5, 0, 0, false, 0},
+            {RIGHT, 1, true, 49, 0, 0, 0, -176, -176, 0, 0, false, 0},
+        });
     for (std::size_t i = 0; i < 22; ++i) {
         EXPECT_EQ(i % 11 == 0, s.players()[i].goalie()) << i;
     }

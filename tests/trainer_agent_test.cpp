@@ -659,9 +659,8 @@ TEST(TrainerAgentDispatchTest, GlobalViewHeadFollowsTheVersion)
         bool seen;
     };
     const Case cases[] = {
-        {"13", v7_view, true}, {"7", v7_view, true},  {"6.9", v7_view, false},
-        {"6", v6_view, true},  {"1", v6_view, true},  {"7", v6_view, false},
-        {"13", v6_view, false},
+        {"13", v7_view, true}, {"7", v7_view, true},  {"6.9", v7_view, false}, {"6", v6_view, true},
+        {"1", v6_view, true},  {"7", v6_view, false}, {"13", v6_view, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.version) + " " + c.msg.substr(0, 12));

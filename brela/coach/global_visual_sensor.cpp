@@ -25,11 +25,11 @@ struct MessageForm
     bool has_marks;
 };
 
-const MessageForm V7_FORM = {" ((b) %lf %lf %lf %lf) %n ", " ((p %31[^ ] %n", "((b)", "((p", false,
-                             true};
+const MessageForm V7_FORM = {
+    " ((b) %lf %lf %lf %lf) %n ", " ((p %31[^ ] %n", "((b)", "((p", false, true};
 // What the real server sends below version 7: bare team names, the angles before the velocity.
-const MessageForm V6_FORM = {" ((ball) %lf %lf %lf %lf) %n ", " ((player %31[^ ] %n", "((ball)",
-                             "((player", true, false};
+const MessageForm V6_FORM = {
+    " ((ball) %lf %lf %lf %lf) %n ", " ((player %31[^ ] %n", "((ball)", "((player", true, false};
 
 inline bool isBlank(const char c)
 {

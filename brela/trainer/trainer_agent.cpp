@@ -278,8 +278,8 @@ void TrainerAgent::parse(const char* msg)
 
     // The global view is "(see_global " from version 7 on and "(see " before. No server sends
     // the other head to this version, and the sensor would misread its form: it stays unsupported.
-    const bool global_view = M_config.version() >= 7.0 ? startsWith(msg, "(see_global ")
-                                                        : startsWith(msg, "(see ");
+    const bool global_view =
+        M_config.version() >= 7.0 ? startsWith(msg, "(see_global ") : startsWith(msg, "(see ");
     if (global_view) {
         analyzeSeeGlobal(msg);
     }
