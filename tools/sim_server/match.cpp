@@ -493,10 +493,18 @@ void Match::appendView(std::string& out, const char* head, bool v7) const
             out += " goalie";
         }
         out += ')';
-        const double values[4] = {p.pos.x, p.pos.y, p.vel.x, p.vel.y};
-        appendNumbers(out, values, 4);
+        // the real server: X Y VX VY BODY NECK from version 7 on, X Y BODY NECK VX VY before
         std::snprintf(buf, sizeof(buf), " %ld 0", std::lround(AngleDeg(p.body).degree()));
-        out += buf;
+        const double pos[2] = {p.pos.x, p.pos.y};
+        const double vel[2] = {p.vel.x, p.vel.y};
+        appendNumbers(out, pos, 2);
+        if (!v7) {
+            out += buf;
+        }
+        appendNumbers(out, vel, 2);
+        if (v7) {
+            out += buf;
+        }
         if (v7 && p.kicked) {
             out += " k";
         }

@@ -130,7 +130,8 @@ public:
 
     /*!
       \brief appends the global view: "(HEAD CYCLE goals ball players)".
-      \param v7 the form of version 7 and later; the older one otherwise
+      \param v7 the form of version 7 and later; otherwise the older one, whose players carry
+                their angles before their velocity and no marks
     */
     void appendView(std::string& out, const char* head, bool v7) const;
 
