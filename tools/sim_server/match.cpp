@@ -555,9 +555,11 @@ Vector2D Match::goalieTarget(const Player& p, double* stop) const
     *stop = 0.0;
     if (mayChase(p.side) && M_kind != BEFORE_KICK_OFF) {
         // a ball heading at the goal: meet it on its way while within the area, or on the line
-        int cross = 0;
-        for (int n = 1; n <= PATH_STEPS && cross == 0; ++n) {
-            cross = -p.side * M_path[n].x >= PITCH_HALF_LENGTH ? n : 0;
+        int cross = 0; // the step in which it crosses the line, if it is still in front of it
+        for (int n = 0; n <= PATH_STEPS && cross == 0; ++n) {
+            if (-p.side * M_path[n].x >= PITCH_HALF_LENGTH) {
+                cross = n > 0 ? n : -1;
+            }
         }
         if (cross > 0) {
             const Vector2D& a = M_path[cross - 1];
