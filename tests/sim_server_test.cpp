@@ -386,6 +386,9 @@ TEST(SimServerOptions, BadOptionsGiveOneLineAndStatusTwo)
         {{"--synch=on"}, "sim_server: option --synch takes no value (see --help)"},
         {{"--right-team", "LeftTeam"},
          "sim_server: the two teams need different names (see --help)"},
+        {{"--left-goalie", "12"}, "sim_server: bad value '12' for --left-goalie (see --help)"},
+        {{"--left-players", "3", "--left-goalie", "5"},
+         "sim_server: a goalkeeper's number must be one of its side's players (see --help)"},
     };
     for (const auto& c : cases) {
         Child child(c.args);
@@ -754,6 +757,39 @@ TEST(SimServerViews, OlderFormCarriesTheCapturedShapeAndTheSameMatch)
     }
     EXPECT_TRUE(moved) << "no player both ran and turned: the order of the numbers went untested";
     EXPECT_EQ(errors, "");
+}
+
+// Views mark the goalkeepers the way the real server does: "((p "Team" 1 goalie) ...)".
+TEST(SimServerViews, TheGoalieOptionsChooseWhomTheViewsMarkAsKeepers)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> keepers;
+    } cases[] = {
+        {{}, {"l 1", "r 1"}},
+        {{"--left-goalie", "0", "--right-goalie", "4"}, {"r 4"}},
+        {{"--left-players", "2", "--left-goalie", "2", "--right-players", "0"}, {"l 2"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--synch"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Sim sim(args);
+        Client client(sim.port);
+        ASSERT_EQ(client.registerAs("13").size(), 21u);
+        client.send("(eye on)");
+        std::string errors;
+        const brela::GlobalVisualSensor s = parseView(client.nextView(), 13.0, &errors);
+        EXPECT_EQ(errors, "");
+        std::vector<std::string> keepers;
+        for (const brela::GlobalPlayerObject& p : s.players()) {
+            if (p.goalie()) {
+                keepers.push_back(std::string(p.side() == brela::LEFT ? "l " : "r ") +
+                                  std::to_string(p.unum()));
+            }
+        }
+        EXPECT_EQ(keepers, c.keepers) << c.args.size();
+    }
 }
 
 TEST(SimServerPhysics, BallMovesByItsVelocityDecaysAndIsCapped)
