@@ -224,14 +224,12 @@ void PlayerTypeAnalyzer::analyze()
 
         if (invalid_count == max_types) {
             std::cout << M_world.time() << ' ' << M_world.ourTeamName()
-                      << " Coach: no player type for opponent " << unum << ". restart analysis."
-                      << std::endl;
+                      << " Coach: no player type for opponent " << unum << ". restart analysis.\n";
             data.setUnknownType();
         }
         else if (invalid_count == max_types - 1 && candidate != Hetero_Unknown) {
             std::cout << M_world.time() << ' ' << M_world.ourTeamName()
-                      << " Coach: determined opponent " << unum << " type = " << candidate
-                      << std::endl;
+                      << " Coach: determined opponent " << unum << " type = " << candidate << '\n';
             data.type_ = candidate;
 
             if (++M_opponent_type_used_count[candidate] >= PlayerParam::i().ptMax()) {

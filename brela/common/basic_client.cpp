@@ -106,6 +106,11 @@ void BasicClient::runOnline(SoccerAgent* agent)
         }
         M_batch_drained = false;
 
+        // The agent's log lines of this step end with a line break but are not flushed one by
+        // one: they reach their file here, in one write, before the wait. Standard error is
+        // tied to standard output, so its lines still come after the ones written before them.
+        std::cout.flush();
+
         // Taken from the current socket each time: an agent may reconnect from a handler.
         // poll has no limit on the descriptor's number; without a socket (descriptor -1, which
         // poll passes over) the wait still paces the time-outs.

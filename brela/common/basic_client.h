@@ -29,6 +29,10 @@ class GZDecompressor;
   requested, is printed and ends the loop as before. In both cases run() then calls
   handleExit(). The flag stays set until clearStopRequest(), so a signal that arrives
   before run() is not lost: the loop ends before its first wait.
+
+  Standard output is flushed before each wait, so an agent may end its log lines there with
+  '\n' instead of std::endl: a step's lines then reach their file in one write, and still
+  before the loop waits again.
 */
 class BasicClient
 {

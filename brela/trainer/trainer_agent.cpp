@@ -320,9 +320,10 @@ bool TrainerAgent::sendCommand(const TrainerCommand& com)
         return false;
     }
 
+    // Its log line is flushed with the step's other lines, before the client loop waits.
     if (M_client && M_client->sendMessage(str.c_str()) > 0) {
         if (str != "(done)") {
-            std::cout << "OK send command [" << str << "]" << std::endl;
+            std::cout << "OK send command [" << str << "]\n";
         }
         // Sent plain while the server may already compress: it may have been dropped.
         if (M_impl->compression_requested_ > 0 && M_client->compressionLevel() == 0) {
@@ -341,7 +342,7 @@ bool TrainerAgent::sendCommand(const TrainerCommand& com)
         return true;
     }
 
-    std::cout << "failed to send command [" << str << "]" << std::endl;
+    std::cout << "failed to send command [" << str << "]\n";
     return false;
 }
 
@@ -485,17 +486,17 @@ void TrainerAgent::analyzeOK(const char* msg)
     const GameTime& now = M_impl->current_time_;
 
     if (startsWith(msg, "(ok look ")) {
-        std::cout << "trainer: " << now << " recv (ok look ..." << std::endl;
+        std::cout << "trainer: " << now << " recv (ok look ..." << '\n';
     }
     else if (startsWith(msg, "(ok check_ball ")) {
-        std::cout << "trainer: " << now << " recv (ok check_ball ..." << std::endl;
+        std::cout << "trainer: " << now << " recv (ok check_ball ..." << '\n';
     }
     else if (startsWith(msg, "(ok compression ")) {
         // read wide: %d would wrap a number beyond int onto a valid level
         long level = 0;
         if (std::sscanf(msg, "(ok compression %ld)", &level) == 1 && level >= INT_MIN &&
             level <= INT_MAX) {
-            std::cerr << "trainer: " << now << " set compression level " << level << std::endl;
+            std::cerr << "trainer: " << now << " set compression level " << level << '\n';
             if (M_client) {
                 M_client->setCompressionLevel(static_cast<int>(level));
                 confirmCompression(M_client->compressionLevel());
@@ -503,22 +504,22 @@ void TrainerAgent::analyzeOK(const char* msg)
         }
     }
     else if (startsWith(msg, "(ok eye ") || startsWith(msg, "(ok ear ")) {
-        std::cout << "trainer: " << now << " recv " << Logged{msg} << std::endl;
+        std::cout << "trainer: " << now << " recv " << Logged{msg} << '\n';
         if (startsWith(msg, "(ok eye on)")) {
             M_impl->eye_unconfirmed_ = false;
         }
     }
     else if (startsWith(msg, "(ok team_names ")) {
-        std::cout << "trainer: " << now << " recv " << Logged{msg} << std::endl;
+        std::cout << "trainer: " << now << " recv " << Logged{msg} << '\n';
         analyzeTeamNames(msg);
     }
     else if (startsWith(msg, "(ok change_player_type ")) {
         // The server confirms the trainer's own type change only in this reply.
-        std::cout << "trainer: " << now << " recv " << Logged{msg} << std::endl;
+        std::cout << "trainer: " << now << " recv " << Logged{msg} << '\n';
         analyzeChangePlayerType(msg);
     }
     else {
-        std::cout << "trainer: " << now << " recv " << Logged{msg} << std::endl;
+        std::cout << "trainer: " << now << " recv " << Logged{msg} << '\n';
     }
 }
 
@@ -544,10 +545,10 @@ void TrainerAgent::resendUnconfirmed()
     if (!impl.unconfirmed_overflow_ && M_client) {
         for (const std::string& command : impl.unconfirmed_commands_) {
             if (M_client->sendMessage(command.c_str()) > 0) {
-                std::cout << "OK resend command [" << command << "]" << std::endl;
+                std::cout << "OK resend command [" << command << "]\n";
             }
             else {
-                std::cout << "failed to send command [" << command << "]" << std::endl;
+                std::cout << "failed to send command [" << command << "]\n";
             }
         }
         // In synchronous mode the server waits for a "(done)" until it gives up on it and
