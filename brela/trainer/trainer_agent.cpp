@@ -16,11 +16,15 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <sstream>
+#include <locale>
+#include <ostream>
+#include <streambuf>
+#include <vector>
 
 namespace brela {
 
@@ -47,6 +51,124 @@ std::ostream& operator<<(std::ostream& os, const Logged& logged)
     return os.write(logged.msg, static_cast<std::streamsize>(len));
 }
 
+} // namespace
+
+namespace {
+
+// The characters of one command, in storage kept from command to command.
+class CommandBuffer : public std::streambuf
+{
+private:
+    std::vector<char> M_text;
+
+public:
+    CommandBuffer()
+        : M_text(256)
+    {
+        restart();
+    }
+
+    void restart() { setp(M_text.data(), M_text.data() + M_text.size() - 1); }
+
+    std::size_t length() const { return static_cast<std::size_t>(pptr() - pbase()); }
+
+    //! the text written since restart(), ended by a zero byte (room for it is always kept)
+    const char* text()
+    {
+        *pptr() = '\0';
+        return pbase();
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        grow(1);
+        *pptr() = traits_type::to_char_type(c);
+        advance(1);
+        return c;
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        if (n <= 0) {
+            return 0;
+        }
+        grow(static_cast<std::size_t>(n));
+        std::memcpy(pptr(), s, static_cast<std::size_t>(n));
+        advance(static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    // pbump() takes an int
+    void advance(std::size_t n)
+    {
+        while (n > 0) {
+            const int step = static_cast<int>(std::min<std::size_t>(n, INT_MAX));
+            pbump(step);
+            n -= static_cast<std::size_t>(step);
+        }
+    }
+
+    // room for n more characters and the zero byte
+    void grow(std::size_t n)
+    {
+        const std::size_t used = length();
+        if (used + n + 1 <= M_text.size()) {
+            return;
+        }
+        M_text.resize(std::max(M_text.size() * 2, used + n + 1));
+        setp(M_text.data(), M_text.data() + M_text.size() - 1);
+        advance(used); // setp() starts the put area afresh
+    }
+};
+
+} // namespace
+
+/*!
+  The stream a command is rendered into, kept from command to command: rendering allocates
+  nothing once its buffer has grown to the longest command, where a fresh string stream costs
+  its set-up and, for a longer command, the copy of its text. restart() gives back a fresh
+  stream's format, so a command that changes it leaves nothing behind for the next one.
+*/
+class CommandStream : public std::ostream
+{
+private:
+    CommandBuffer M_buffer;
+
+public:
+    CommandStream()
+        : std::ostream(nullptr)
+    {
+        rdbuf(&M_buffer);
+        restart();
+    }
+
+    void restart()
+    {
+        M_buffer.restart();
+        exceptions(std::ios_base::goodbit);
+        clear();
+        flags(std::ios_base::skipws | std::ios_base::dec);
+        precision(6);
+        width(0);
+        fill(widen(' '));
+        // a fresh stream takes the global locale of the moment
+        const std::locale global;
+        if (getloc() != global) {
+            imbue(global);
+        }
+    }
+
+    std::size_t length() const { return M_buffer.length(); }
+    const char* text() { return M_buffer.text(); }
+};
+
+namespace {
+
 // Commands sent plain while compression waits for its confirmation and sent again after it;
 // more than this many means the request itself went missing, and they are not worth repeating.
 const std::size_t MAX_UNCONFIRMED_COMMANDS = 32;
@@ -72,7 +194,10 @@ TrainerAgentImpl::TrainerAgentImpl()
     , current_time_(0, 0)
     , game_mode_()
     , visual_()
+    , command_stream_(new CommandStream())
 {}
+
+TrainerAgentImpl::~TrainerAgentImpl() {}
 
 void TrainerAgentImpl::updateCurrentTime(const long& new_time, bool by_see_global)
 {
@@ -312,28 +437,32 @@ void TrainerAgent::finalize()
 
 bool TrainerAgent::sendCommand(const TrainerCommand& com)
 {
-    std::ostringstream os;
+    CommandStream& os = *M_impl->command_stream_;
+    os.restart();
     com.toStr(os);
-    const std::string str = os.str();
+    const std::size_t len = os.length();
+    const char* const text = os.text();
 
-    if (str.empty()) {
+    if (len == 0) {
         return false;
     }
 
+    const bool done = (len == 6 && std::memcmp(text, "(done)", 6) == 0);
     // Its log line is flushed with the step's other lines, before the client loop waits.
-    if (M_client && M_client->sendMessage(str.c_str()) > 0) {
-        if (str != "(done)") {
-            std::cout << "OK send command [" << str << "]\n";
+    if (M_client && M_client->sendMessage(text) > 0) {
+        if (!done) {
+            std::cout << "OK send command [";
+            std::cout.write(text, static_cast<std::streamsize>(len)) << "]\n";
         }
         // Sent plain while the server may already compress: it may have been dropped.
         if (M_impl->compression_requested_ > 0 && M_client->compressionLevel() == 0) {
-            if (str == "(done)") {
+            if (done) {
                 M_impl->done_unconfirmed_ = true;
                 M_impl->done_think_ = M_impl->thinks_;
                 M_impl->done_time_ = M_impl->current_time_;
             }
             else if (M_impl->unconfirmed_commands_.size() < MAX_UNCONFIRMED_COMMANDS) {
-                M_impl->unconfirmed_commands_.push_back(str);
+                M_impl->unconfirmed_commands_.push_back(std::string(text, len));
             }
             else {
                 M_impl->unconfirmed_overflow_ = true;
@@ -342,7 +471,8 @@ bool TrainerAgent::sendCommand(const TrainerCommand& com)
         return true;
     }
 
-    std::cout << "failed to send command [" << str << "]\n";
+    std::cout << "failed to send command [";
+    std::cout.write(text, static_cast<std::streamsize>(len)) << "]\n";
     return false;
 }
 
