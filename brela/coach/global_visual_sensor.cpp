@@ -218,17 +218,63 @@ bool readPlayerNumbers(const char* msg, double* values, int* consumed)
     return true;
 }
 
-// " ((p %31[^ ] %n" for a team word that a blank ends within 31 characters; else false. The
-// word is left where it is: *word points into msg, *len is its length.
-bool readTeamWord(const char* msg, const char* open, const char** word, std::size_t* len,
-                  int* consumed)
+// The team words of one message so far: the first is the left team's, the second the right's.
+struct TeamWords
 {
+    char* left;
+    std::size_t left_len;
+    char* right;
+    std::size_t right_len;
+};
+
+// A team word against a name: short, so compared here rather than by a library call.
+inline bool sameBytes(const char* a, const char* b, std::size_t len)
+{
+    for (std::size_t i = 0; i < len; ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The length of name when the text at p is that name followed by a blank; else 0. A name holds
+// no blank and no zero byte, so the comparison stops within the text.
+inline std::size_t knownWord(const char* p, const char* name, std::size_t len)
+{
+    std::size_t i = 0;
+    while (i < len && p[i] == name[i]) {
+        ++i;
+    }
+    return (len > 0 && i == len && p[i] == ' ') ? len : 0;
+}
+
+// " ((p %31[^ ] %n" for a team word that a blank ends within 31 characters; else false. The
+// word is left where it is: *word points into msg, *len is its length. A name already seen is
+// recognised without measuring the word first, and *known tells which (NEUTRAL: none).
+bool readTeamWord(const char* msg, const char* open, const TeamWords& names, const char** word,
+                  std::size_t* len, SideID* known, int* consumed)
+{
+    *known = NEUTRAL;
     const char* p = msg;
     if (!readLiteral(p, open)) {
         return false;
     }
     p = skipBlanks(p);
-    std::size_t n = 0;
+    std::size_t n = knownWord(p, names.left, names.left_len);
+    if (n > 0) {
+        *known = LEFT;
+    }
+    else {
+        n = knownWord(p, names.right, names.right_len);
+        *known = (n > 0 ? RIGHT : NEUTRAL);
+    }
+    if (n > 0) {
+        *word = p;
+        *len = n;
+        *consumed = static_cast<int>(skipBlanks(p + n) - msg);
+        return true;
+    }
     while (p[n] != ' ' && p[n] != '\0') {
         if (++n == TEAM_WORD_SIZE) {
             return false;
@@ -255,11 +301,12 @@ void reportError(const int line, const char* text, const char* rest)
   place (*word, *len); only the format's own reading copies it, into buffer.
   Returns the position after the blanks, or null when either field is missing.
 */
-const char* readPlayerHead(const char* p, const MessageForm& form, char* buffer, const char** word,
-                           std::size_t* len, int* unum)
+const char* readPlayerHead(const char* p, const MessageForm& form, const TeamWords& names,
+                           char* buffer, const char** word, std::size_t* len, SideID* known,
+                           int* unum)
 {
     int n = -1;
-    if (!readTeamWord(p, form.player_open, word, len, &n)) {
+    if (!readTeamWord(p, form.player_open, names, word, len, known, &n)) {
         if (std::sscanf(p, form.player_format, buffer, &n) != 1 || n < 0) {
             return nullptr;
         }
@@ -349,8 +396,7 @@ void parseEntries(const char* msg, const MessageForm& form, GlobalBallObject& ba
     p += n;
 
     // the names are compared where they stand in the message; copied only when first seen
-    std::size_t left_len = std::strlen(left_name);
-    std::size_t right_len = std::strlen(right_name);
+    TeamWords names = {left_name, std::strlen(left_name), right_name, std::strlen(right_name)};
     char buffer[TEAM_WORD_SIZE];
     while (*p != '\0') {
         p = skipTo(p, '(');
@@ -361,34 +407,37 @@ void parseEntries(const char* msg, const MessageForm& form, GlobalBallObject& ba
         const char* word = nullptr;
         std::size_t len = 0;
         int unum = 0;
-        const char* after_head = readPlayerHead(p, form, buffer, &word, &len, &unum);
+        SideID side = NEUTRAL;
+        const char* after_head = readPlayerHead(p, form, names, buffer, &word, &len, &side, &unum);
         if (!after_head) {
             reportError(__LINE__, "***ERROR*** invalide message(3) [", p);
             break;
         }
 
-        SideID side = NEUTRAL;
-        if (len == left_len && std::memcmp(word, left_name, len) == 0) {
-            side = LEFT;
-        }
-        else if (len == right_len && std::memcmp(word, right_name, len) == 0) {
-            side = RIGHT;
-        }
-        else if (left_len == 0) {
-            std::memcpy(left_name, word, len);
-            left_name[len] = '\0';
-            left_len = len;
-            side = LEFT;
-        }
-        else if (right_len == 0) {
-            std::memcpy(right_name, word, len);
-            right_name[len] = '\0';
-            right_len = len;
-            side = RIGHT;
-        }
-        else {
-            reportError(__LINE__, "***ERROR*** invalide message(4) [", p);
-            break;
+        // side is known already when the word is one of the names seen before
+        if (side == NEUTRAL) {
+            if (len == names.left_len && sameBytes(word, names.left, len)) {
+                side = LEFT;
+            }
+            else if (len == names.right_len && sameBytes(word, names.right, len)) {
+                side = RIGHT;
+            }
+            else if (names.left_len == 0) {
+                std::memcpy(names.left, word, len);
+                names.left[len] = '\0';
+                names.left_len = len;
+                side = LEFT;
+            }
+            else if (names.right_len == 0) {
+                std::memcpy(names.right, word, len);
+                names.right[len] = '\0';
+                names.right_len = len;
+                side = RIGHT;
+            }
+            else {
+                reportError(__LINE__, "***ERROR*** invalide message(4) [", p);
+                break;
+            }
         }
 
         // filled in place: no copy of the record

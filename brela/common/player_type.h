@@ -239,6 +239,19 @@ public:
     const PlayerTypeMap& playerTypeMap() const { return M_player_type_map; }
     const PlayerType& dummyType() const { return M_dummy_type; }
 
+    //! the type of that id, or null without a report (the stand-in is not looked at)
+    const PlayerType* find(int id) const
+    {
+        if (0 <= id && id < static_cast<int>(M_by_id.size())) {
+            return M_by_id[id];
+        }
+        if (0 <= id && id < INDEXED_IDS) {
+            return nullptr;
+        }
+        const PlayerTypeMap::const_iterator it = M_player_type_map.find(id);
+        return it == M_player_type_map.end() ? nullptr : &it->second;
+    }
+
     //! the type of that id, the stand-in for Hetero_Unknown, or null (reported) for another id
     const PlayerType* get(int id) const
     {
