@@ -169,6 +169,39 @@ public:
 
 namespace {
 
+/*
+  "(%127s %ld " on the form every server message has, "(name 123 ...": a name of at most 127
+  characters other than blanks, one space and up to 18 digits. The format would read the same
+  number from it; anything else is left to the format. Each view and each heard message comes
+  through here, and sscanf costs more than the rest of the dispatch.
+*/
+bool readPlainCycle(const char* msg, long* cycle)
+{
+    if (*msg != '(') {
+        return false;
+    }
+    const char* p = msg + 1;
+    const char* const name = p;
+    while (*p > ' ' && *p != 0x7f && p - name < 128) {
+        ++p;
+    }
+    if (p == name || p - name > 127 || *p != ' ') {
+        return false;
+    }
+    ++p;
+    const char* const digits = p;
+    long value = 0;
+    while (*p >= '0' && *p <= '9' && p - digits < 18) {
+        value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (p == digits || (*p >= '0' && *p <= '9')) {
+        return false;
+    }
+    *cycle = value;
+    return true;
+}
+
 // Commands sent plain while compression waits for its confirmation and sent again after it;
 // more than this many means the request itself went missing, and they are not worth repeating.
 const std::size_t MAX_UNCONFIRMED_COMMANDS = 32;
@@ -597,7 +630,8 @@ bool TrainerAgent::analyzeCycle(const char* msg, bool by_see_global)
     char name[128];
     long cycle = 0;
 
-    const bool read = std::sscanf(msg, "(%127s %ld ", name, &cycle) == 2 ||
+    const bool read = readPlainCycle(msg, &cycle) ||
+                      std::sscanf(msg, "(%127s %ld ", name, &cycle) == 2 ||
                       std::sscanf(msg, "(hear (%127[^()]) %ld ", name, &cycle) == 2 ||
                       std::sscanf(msg, "(hear %127s %ld ", name, &cycle) == 2;
     // the clock and the world model count on from the cycle; a server's cycle is never
