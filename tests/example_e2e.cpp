@@ -65,10 +65,9 @@ TEST(ExampleTrainer, KicksOffAndPutsTheBallBackWhenItLeavesTheField)
     const std::string log_path = brela_test::tempPath("example_e2e_sim.log");
     // Eleven attackers against a lone goalkeeper send the ball out of the field often, by goals
     // and goal kicks, within 600 cycles (a full match may keep the ball in play that long).
-    TrainerProcess sim(e2e::simProgram(),
-                       {"--port", "0", "--synch", "--seed", "1", "--cycles", "600",
-                        "--right-players", "1", "--log",
-                        log_path, "--idle-exit-seconds", "3", "--max-seconds", "120"});
+    TrainerProcess sim(e2e::simProgram(), {"--port", "0", "--synch", "--seed", "1", "--cycles",
+                                           "600", "--right-players", "1", "--log", log_path,
+                                           "--idle-exit-seconds", "3", "--max-seconds", "120"});
     const int port = e2e::announcedPort(sim);
     ASSERT_GT(port, 0) << sim.err();
     TrainerProcess trainer(
