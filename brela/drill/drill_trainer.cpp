@@ -120,6 +120,10 @@ void DrillTrainer::stop()
         return;
     }
     M_stopped = true;
+    if (M_runner) {
+        // called from an episode's end, this keeps the runner from setting up another
+        M_runner->finish();
+    }
     sendByeCommand();
 }
 
