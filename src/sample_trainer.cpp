@@ -6,7 +6,6 @@
 #include <brela/geom/angle_deg.h>
 #include <brela/geom/vector_2d.h>
 #include <brela/param/cmd_line_parser.h>
-#include <brela/param/param_map.h>
 #include <brela/util/random.h>
 #include <brela/util/types.h>
 
@@ -41,34 +40,22 @@ double drawLaunchSpeed()
 SampleTrainer::SampleTrainer()
     : DrillTrainer()
     , M_results()
-{}
+    , M_own_params()
+{
+    addOptionGroup(M_own_params);
+}
 
 SampleTrainer::~SampleTrainer() {}
 
 bool SampleTrainer::initImpl(CmdLineParser& cmd_parser)
 {
-    const bool result = DrillTrainer::initImpl(cmd_parser);
-
-    ParamMap my_params;
-    cmd_parser.parse(my_params);
-
-    if (cmd_parser.count("help") > 0) {
-        my_params.printHelp(std::cout, true);
+    if (!DrillTrainer::initImpl(cmd_parser)) {
         return false;
     }
-
-    if (cmd_parser.failed()) {
-        std::cerr << "trainer: ***WARNING*** detected unsupported options: ";
-        cmd_parser.print(std::cerr);
-        std::cerr << std::endl;
+    if (!hasDrill()) {
+        M_results.start(drillOptionsGiven(), maxEpisodes(), episodeLogPath());
     }
-
-    if (result && !hasDrill()) {
-        const bool tracking = cmd_parser.count("seed") > 0 || cmd_parser.count("episode-log") > 0 ||
-                              cmd_parser.count("episodes") > 0;
-        M_results.start(tracking, maxEpisodes(), episodeLogPath());
-    }
-    return result;
+    return true;
 }
 
 void SampleTrainer::actionImpl()

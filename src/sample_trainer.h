@@ -13,6 +13,9 @@ class SampleTrainer : public brela::DrillTrainer
 {
 private:
     DrillResults M_results;
+    // The scenario's own option group, empty for now. The base reads it from the
+    // configuration file and the command line and lists it in --help, before the drill layer's.
+    brela::ParamMap M_own_params;
 
 public:
     SampleTrainer();
@@ -21,8 +24,8 @@ public:
     // The entry point finishes the agent itself after a termination signal.
     using brela::TrainerAgent::finalize;
 
-    // Reads the base options and the drill's, then reports whatever option no group took (a
-    // warning only).
+    // Reads every option group through the base, then, without --drill, starts following the
+    // program's own drill's results.
     bool initImpl(brela::CmdLineParser& cmd_parser) override;
     void actionImpl() override;
     // Closes the program's own drill results (the last episode and the summary) before the

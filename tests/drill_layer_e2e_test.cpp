@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -221,6 +222,27 @@ TEST_F(DrillLayerE2ETest, ADrillInCodeStopsItselfAndItsEndHookRuns)
     EXPECT_TRUE(summary);
     ASSERT_FALSE(run.err.empty());
     EXPECT_EQ("trainer: finished.", run.err.back());
+}
+
+// A drill file that cannot be used ends the program with status 1 and one line naming the file,
+// before any socket is opened.
+TEST_F(DrillLayerE2ETest, ADrillFileThatCannotBeUsedEndsWithStatusOneBeforeAnySocket)
+{
+    const std::string bad = M_dir.file("bad.toml");
+    {
+        std::ofstream out(bad);
+        out << "name = \"bad\"\n[end]\nout_of_time = 0\n";
+    }
+    for (const std::string& path : {bad, bad + ".missing"}) {
+        SCOPED_TRACE(path);
+        TrainerProcess trainer(trainerProgram(), {"-p", "1", "--drill", path});
+        ASSERT_TRUE(trainer.wait(RUN_WAIT_MSEC));
+        EXPECT_EQ(1, trainer.exitStatus());
+        const std::vector<std::string> err = trainer.errLines();
+        ASSERT_EQ(1u, err.size()) << trainer.err();
+        EXPECT_TRUE(startsWith(err[0], path + ":")) << err[0];
+        EXPECT_EQ(std::string::npos, trainer.out().find("(init ")) << trainer.out();
+    }
 }
 
 } // namespace

@@ -131,10 +131,12 @@ TEST(DrillOptionsTest, AnUnsignedOptionRejectsWhatIsNotAWholeNumber)
                               "target  [") +
                       value +
                       "]\n***ERROR*** CmdLineParser. Invalid value. name=[episodes] value=[" +
-                      value + "]\n",
+                      value + "]\n***ERROR*** CmdLineParser. Option [--episodes] value [" + value +
+                      "]: expected a whole number from 0 to 4294967295\n",
                   testing::internal::GetCapturedStderr())
             << value;
         EXPECT_TRUE(parser.failed()) << value;
+        EXPECT_EQ(1, parser.rejected()) << value;
         EXPECT_EQ(5u, n) << value;
     }
 

@@ -1,5 +1,6 @@
 #include <brela/drill/drill_trainer.h>
 
+#include <brela/common/basic_client.h>
 #include <brela/drill/drill_file.h>
 #include <brela/geom/angle_deg.h>
 #include <brela/param/cmd_line_parser.h>
@@ -21,6 +22,10 @@ DrillTrainer::DrillTrainer()
     , M_max_episodes(0)
     , M_episode_log_path()
     , M_drill_options("Drill options")
+    , M_options_added(false)
+    , M_seed_param()
+    , M_episodes_param()
+    , M_log_param()
     , M_log()
     , M_summary()
     , M_stopped(false)
@@ -38,6 +43,9 @@ DrillTrainer::DrillTrainer()
                                    "ends the run after N finished episodes (0: no limit).", "")));
     M_drill_options.add()("drill", "", &M_drill_file,
                           "plays the drill of this TOML file in place of the program's own.");
+    M_seed_param = M_drill_options.findLongName("seed");
+    M_episodes_param = M_drill_options.findLongName("episodes");
+    M_log_param = M_drill_options.findLongName("episode-log");
 }
 
 DrillTrainer::~DrillTrainer() {}
@@ -55,18 +63,17 @@ void DrillTrainer::setDrill(const Drill& drill)
 
 bool DrillTrainer::initImpl(CmdLineParser& cmd_parser)
 {
-    const bool result = TrainerAgent::initImpl(cmd_parser);
-
-    cmd_parser.parse(M_drill_options);
-    if (cmd_parser.count("help") > 0) {
-        M_drill_options.printHelp(std::cout, true);
+    // Added here, not in the constructor, so that a derived trainer's own groups, added in its
+    // constructor, come first in --help.
+    if (!M_options_added) {
+        addOptionGroup(M_drill_options);
+        M_options_added = true;
+    }
+    if (!TrainerAgent::initImpl(cmd_parser)) {
         return false;
     }
-    if (!result) {
-        return false;
-    }
 
-    if (cmd_parser.count("seed") > 0) {
+    if (M_seed_param->given()) {
         RandomEngine::instance().seed(M_seed);
     }
 
@@ -82,6 +89,11 @@ bool DrillTrainer::initImpl(CmdLineParser& cmd_parser)
     }
 
     return !M_has_drill || prepareRun();
+}
+
+bool DrillTrainer::drillOptionsGiven() const
+{
+    return M_seed_param->given() || M_episodes_param->given() || M_log_param->given();
 }
 
 bool DrillTrainer::prepareRun()
@@ -109,6 +121,10 @@ bool DrillTrainer::handleStart()
 {
     // a drill set in code after initImpl() gets its runner here, still before any socket
     if (M_has_drill && !prepareRun()) {
+        setExitStatus(EXIT_STATUS_INIT_FAILED);
+        if (M_client) {
+            M_client->setServerAlive(false);
+        }
         return false;
     }
     return TrainerAgent::handleStart();

@@ -43,6 +43,11 @@ private:
     unsigned M_max_episodes;
     std::string M_episode_log_path;
     ParamMap M_drill_options;
+    bool M_options_added;
+    // the entries, to tell a given value from a default
+    ParamPtr M_seed_param;
+    ParamPtr M_episodes_param;
+    ParamPtr M_log_param;
 
     DrillEpisodeLog M_log;
     DrillSummary M_summary;
@@ -81,6 +86,8 @@ public:
     //! the options as read; a trainer without a drill may use them for results of its own
     unsigned maxEpisodes() const { return M_max_episodes; }
     const std::string& episodeLogPath() const { return M_episode_log_path; }
+    //! --seed, --episodes or --episode-log was given
+    bool drillOptionsGiven() const;
 
 protected:
     //! plays the drill's step for this game time

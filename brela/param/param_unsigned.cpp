@@ -3,6 +3,8 @@
 #include <boost/lexical_cast.hpp>
 
 #include <iostream>
+#include <limits>
+#include <string>
 #include <typeinfo>
 
 namespace brela {
@@ -14,7 +16,10 @@ ParamUnsigned::ParamUnsigned(const std::string& long_name, const std::string& sh
     , M_value_ptr(value_ptr)
     , M_unset_text(unset_text)
     , M_given(false)
-{}
+{
+    setAcceptedValues("a whole number from 0 to " +
+                      std::to_string(std::numeric_limits<unsigned>::max()));
+}
 
 bool ParamUnsigned::analyze(const std::string& value_str)
 {

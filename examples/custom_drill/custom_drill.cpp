@@ -69,8 +69,8 @@ int main(int argc, char** argv)
     static ShootingTrainer s_trainer;
     brela::BasicClient client;
     if (!s_trainer.init(&client, argc, argv)) {
-        return 1;
+        return s_trainer.exitStatus();
     }
     client.run(&s_trainer);
-    return 0;
+    return s_trainer.exitStatus();
 }
