@@ -9,8 +9,9 @@
 #include <toml++/toml.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <initializer_list>
@@ -33,8 +34,7 @@ constexpr int MAX_LAUNCH_AFTER = 1000;
 constexpr int MAX_CAPTURED_CYCLES = 1000;
 constexpr int MAX_TIME_LIMIT = 100000;
 
-const std::initializer_list<std::string_view> SPOT_FORMS = {"spot", "rectangle", "circle",
-                                                            "ring"};
+const std::initializer_list<std::string_view> SPOT_FORMS = {"spot", "rectangle", "circle", "ring"};
 
 // An error is one line whatever the file holds: control characters are written as escapes.
 std::string oneLine(const std::string& text)
@@ -75,6 +75,11 @@ std::string number(double value)
     std::ostringstream os;
     os << value;
     return os.str();
+}
+
+std::string pointText(const Vector2D& p)
+{
+    return '[' + number(p.x) + ", " + number(p.y) + ']';
 }
 
 std::string join(const std::string& path, std::string_view key)
@@ -194,7 +199,8 @@ private:
                 fail(*node.node(), problem);
                 return;
             }
-            path.erase(path.find_last_of(".["));
+            const std::string::size_type cut = path.find_last_of(".[");
+            path.erase(cut == std::string::npos ? 0 : cut);
         }
         fail(toml::source_position(), problem);
     }
@@ -207,8 +213,7 @@ private:
         for (auto&& [key, value] : t) {
             (void)value;
             if (!contains(names, key.str()) &&
-                (!unknown || key.source().begin < unknown->source().begin))
-            {
+                (!unknown || key.source().begin < unknown->source().begin)) {
                 unknown = &key;
             }
         }
@@ -279,7 +284,12 @@ private:
             return true;
         }
         if (node.is_floating_point()) {
-            out = node.as_floating_point()->get();
+            const double value = node.as_floating_point()->get();
+            if (!std::isfinite(value)) {
+                fail(node, path + ": " + number(value) + " is not a finite number");
+                return false;
+            }
+            out = value;
             return true;
         }
         failType(node, path, "a number");
@@ -327,12 +337,11 @@ private:
         return readPair(node, path, "a range [min, max]", lo, hi);
     }
 
-    void readSide(const toml::node& node, const std::string& path, bool any_allowed,
-                  SideID& out)
+    void readSide(const toml::node& node, const std::string& path, bool any_allowed, SideID& out)
     {
         if (!node.is_string()) {
-            failType(node, path, any_allowed ? "\"left\", \"right\" or \"any\""
-                                             : "\"left\" or \"right\"");
+            failType(node, path,
+                     any_allowed ? "\"left\", \"right\" or \"any\"" : "\"left\" or \"right\"");
             return;
         }
         const std::string& text = node.as_string()->get();
@@ -377,8 +386,7 @@ private:
             }
             if (form) {
                 // the later of the two in the file is the one too many
-                const toml::key& later =
-                    form->source().begin < key.source().begin ? key : *form;
+                const toml::key& later = form->source().begin < key.source().begin ? key : *form;
                 fail(later.source().begin, path + ": " + std::string(form->str()) + " and " +
                                                std::string(key.str()) +
                                                " exclude each other: give one spot form");
@@ -417,6 +425,11 @@ private:
                 (max = required(*shape, form_path, "max")) &&
                 readPoint(*min, form_path + ".min", lo) && readPoint(*max, form_path + ".max", hi))
             {
+                // Area::rectangle would swap the corners; a file's swapped corners are a mistake
+                if (hi.x < lo.x || hi.y < lo.y) {
+                    fail(*node, form_path + ": an inverted range: max " + pointText(hi) +
+                                    " is below min " + pointText(lo));
+                }
                 out = Area::rectangle(lo, hi);
             }
             return true;
@@ -592,8 +605,7 @@ private:
     void readPlacement(const toml::table& t, const std::string& path, PlayerPlacement& out)
     {
         if (!knownKeys(t, path,
-                       {"side", "unum", "goalie", "spot", "rectangle", "circle", "ring", "face"}))
-        {
+                       {"side", "unum", "goalie", "spot", "rectangle", "circle", "ring", "face"})) {
             return;
         }
         const toml::node* side = required(t, path, "side");
@@ -727,8 +739,7 @@ private:
                     readSide(*side, path + ".side", false, out.captured_side);
                 }
                 if (const toml::node* cycles = captured->get("cycles"); cycles && ok()) {
-                    readInt(*cycles, path + ".cycles", 1, MAX_CAPTURED_CYCLES,
-                            out.captured_cycles);
+                    readInt(*cycles, path + ".cycles", 1, MAX_CAPTURED_CYCLES, out.captured_cycles);
                 }
             }
         }
@@ -779,8 +790,8 @@ bool readWhole(const std::string& path, std::string& text, std::string& reason)
         const std::size_t n = std::fread(buffer, 1, sizeof(buffer), file);
         text.append(buffer, n);
         if (text.size() > MAX_FILE_SIZE) {
-            reason = "larger than " + std::to_string(MAX_FILE_SIZE / 1024) +
-                     " KiB: not a drill file";
+            reason =
+                "larger than " + std::to_string(MAX_FILE_SIZE / 1024) + " KiB: not a drill file";
             ok = false;
             break;
         }
