@@ -318,6 +318,26 @@ TEST(DrillFile, RefusesAFileFarLargerThanADrill)
     std::remove(path.c_str());
 }
 
+// The TOML library's whitespace test runs into undefined behaviour on some non-ASCII
+// characters (U+019A here, found by the fuzz target); the sanitizer build stops on it.
+TEST(DrillFile, CharactersTheTomlParserMishandlesAreRefusedOrSkippedAtTheirPlace)
+{
+    Drill drill;
+    std::string error;
+    EXPECT_FALSE(
+        readDrillText("name =9999999999\xc6\x9and9999\n\n\ns5]\n", "t.toml", drill, error));
+    EXPECT_TRUE(brela_test::startsWith(error, "t.toml:1:17: not TOML: ")) << error;
+    EXPECT_FALSE(
+        readDrillText("# \xc6\x9a\xc6\x9a\nname = \"x\" \xe3\x81\x80\n", "t.toml", drill, error));
+    EXPECT_TRUE(brela_test::startsWith(error, "t.toml:2:12: not TOML: ")) << error;
+    EXPECT_FALSE(readDrillText("name = \"\xc6\x9a\"\n", "t.toml", drill, error));
+    EXPECT_EQ(error, "t.toml:1:8: name: only letters, digits, '_' and '-' can name a drill");
+
+    // in comments they are words like any other
+    readText("# \xc6\x9a \xe3\x81\x80 \xef\xbb\x90 \xc3\xa9 \xe3\x80\x80\nname = \"x\" # \xd0\x96\n"
+             "[end]\ngoal = true\n");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Accepted forms: the file and the same drill built in C++.
 

@@ -129,6 +129,58 @@ bool contains(std::initializer_list<std::string_view> names, std::string_view na
     return false;
 }
 
+/*!
+  toml++ 3.3 reaches a point marked unreachable (undefined behaviour) when it asks whether one
+  of these characters is whitespace, which it does wherever a key or the end of a value may
+  come. A drill file has no use for them outside comments, where nothing reads them: every
+  string it takes (names, sides, modes, the say text) and every key it knows is ASCII. They are
+  read as U+FFFD instead, a character of the same width for lines and columns, so that the same
+  files are accepted and refused at the same places.
+*/
+bool parserFault(char32_t c)
+{
+    return (0xA1 <= c && c <= 0x499) || (0x2C5E <= c && c <= 0x3057 && c != 0x3000) ||
+           (0xFB26 <= c && c <= 0xFEFE);
+}
+
+//! the text, with each well-formed UTF-8 sequence of such a character replaced
+std::string withoutParserFaults(const std::string& text)
+{
+    static const char REPLACEMENT[] = "\xEF\xBF\xBD";
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char b0 = static_cast<unsigned char>(text[i]);
+        if (b0 < 0xC2 || b0 > 0xEF) {
+            continue;
+        }
+        const std::size_t length = b0 < 0xE0 ? 2 : 3;
+        if (i + length > text.size()) {
+            break;
+        }
+        char32_t c = b0 & (length == 2 ? 0x1F : 0x0F);
+        bool valid = true;
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char b = static_cast<unsigned char>(text[i + k]);
+            valid = valid && (b & 0xC0) == 0x80;
+            c = (c << 6) | (b & 0x3F);
+        }
+        // shortest forms only: an overlong one stays for the parser to refuse
+        if (!valid || (length == 3 && c < 0x800) || !parserFault(c)) {
+            continue;
+        }
+        out.append(text, copied, i - copied);
+        out += REPLACEMENT;
+        copied = i + length;
+        i += length - 1;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+
 class Reader
 {
 private:
@@ -155,7 +207,8 @@ public:
 
     bool read(const std::string& text, Drill& drill)
     {
-        toml::parse_result result = toml::parse(std::string_view(text), std::string_view(M_file));
+        const std::string safe = withoutParserFaults(text);
+        toml::parse_result result = toml::parse(std::string_view(safe), std::string_view(M_file));
         if (!result) {
             const toml::parse_error& e = result.error();
             fail(e.source().begin, "not TOML: " + std::string(e.description()));
