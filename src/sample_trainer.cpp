@@ -2,6 +2,7 @@
 
 #include <brela/coach/global_object.h>
 #include <brela/common/server_param.h>
+#include <brela/drill/drill_runner.h>
 #include <brela/geom/angle_deg.h>
 #include <brela/geom/vector_2d.h>
 #include <brela/param/cmd_line_parser.h>
@@ -38,25 +39,21 @@ double drawLaunchSpeed()
 } // namespace
 
 SampleTrainer::SampleTrainer()
-    : TrainerAgent()
+    : DrillTrainer()
+    , M_results()
 {}
 
 SampleTrainer::~SampleTrainer() {}
 
 bool SampleTrainer::initImpl(CmdLineParser& cmd_parser)
 {
-    const bool result = TrainerAgent::initImpl(cmd_parser);
+    const bool result = DrillTrainer::initImpl(cmd_parser);
 
     ParamMap my_params;
     cmd_parser.parse(my_params);
 
-    ParamMap drill_params(DrillResults::GROUP_NAME);
-    M_results.createParamMap(drill_params);
-    cmd_parser.parse(drill_params);
-
     if (cmd_parser.count("help") > 0) {
         my_params.printHelp(std::cout, true);
-        drill_params.printHelp(std::cout, true);
         return false;
     }
 
@@ -66,21 +63,29 @@ bool SampleTrainer::initImpl(CmdLineParser& cmd_parser)
         std::cerr << std::endl;
     }
 
-    if (result) {
-        M_results.start(cmd_parser);
+    if (result && !hasDrill()) {
+        const bool tracking = cmd_parser.count("seed") > 0 || cmd_parser.count("episode-log") > 0 ||
+                              cmd_parser.count("episodes") > 0;
+        M_results.start(tracking, maxEpisodes(), episodeLogPath());
     }
     return result;
 }
 
 void SampleTrainer::actionImpl()
 {
+    if (hasDrill()) {
+        DrillTrainer::actionImpl();
+        return;
+    }
     sampleAction();
 }
 
 void SampleTrainer::handleExit()
 {
-    M_results.end(std::cerr);
-    TrainerAgent::handleExit();
+    if (!hasDrill()) {
+        M_results.end(std::cerr);
+    }
+    DrillTrainer::handleExit();
 }
 
 void SampleTrainer::sampleAction()

@@ -1,14 +1,15 @@
-// The application's trainer: a drill that resets the ball whenever a player reaches it and
-// then launches it towards player 1 of the configured team.
+// The application's trainer. With --drill it plays that drill file through the drill layer;
+// without, its own drill: it resets the ball whenever a player reaches it and then launches it
+// towards player 1 of the configured team, with results in their own columns.
 
 #ifndef SAMPLE_TRAINER_H
 #define SAMPLE_TRAINER_H
 
 #include "drill_results.h"
 
-#include <brela/trainer/trainer_agent.h>
+#include <brela/drill/drill_trainer.h>
 
-class SampleTrainer : public brela::TrainerAgent
+class SampleTrainer : public brela::DrillTrainer
 {
 private:
     DrillResults M_results;
@@ -24,10 +25,11 @@ public:
     // warning only).
     bool initImpl(brela::CmdLineParser& cmd_parser) override;
     void actionImpl() override;
-    // Closes the drill's results (the last episode and the summary) before the base ends.
+    // Closes the program's own drill results (the last episode and the summary) before the
+    // base ends.
     void handleExit() override;
 
-    // One step of the drill; its state is one per process.
+    // One step of the program's own drill; its state is one per process.
     void sampleAction();
 };
 

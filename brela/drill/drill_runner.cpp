@@ -460,8 +460,7 @@ bool DrillRunner::checkEnd(const GlobalWorldModel& world, long cycle, long since
                 findKickablePlayer(world, PlayerRef(end.captured_side, Unum_Unknown));
             found.outcome = Outcome::CAPTURED;
             found.cycle = cycle;
-            found.caused_by =
-                PlayerRef(end.captured_side, holder ? holder->unum() : Unum_Unknown);
+            found.caused_by = PlayerRef(end.captured_side, holder ? holder->unum() : Unum_Unknown);
             return true;
         }
     }
@@ -542,7 +541,8 @@ bool DrillRunner::checkEnd(const GlobalWorldModel& world, long cycle, long since
             {
                 continue;
             }
-            if (!stop || (stop->type == GameMode::GoalieCatch_ && c->type != GameMode::GoalieCatch_)) {
+            if (!stop ||
+                (stop->type == GameMode::GoalieCatch_ && c->type != GameMode::GoalieCatch_)) {
                 stop = c;
             }
         }

@@ -107,6 +107,9 @@ public:
     //! ends the run (phase FINISHED) once this many episodes have ended; 0: never
     void setEpisodeLimit(int episodes) { M_episode_limit = episodes; }
 
+    //! ends the run now (phase FINISHED): no further set-up; an open episode stays open
+    void finish() { M_phase = Phase::FINISHED; }
+
     //! a referee play-mode call, as heard; kept for the next step
     void refereeCall(const GameMode& mode, long cycle);
 

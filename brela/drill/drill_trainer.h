@@ -46,6 +46,7 @@ private:
 
     DrillEpisodeLog M_log;
     DrillSummary M_summary;
+    bool M_stopped;
     bool M_run_ended;
 
 public:
@@ -68,8 +69,18 @@ public:
     */
     void stop();
 
+    /*!
+      Adds the "Drill options" group to the trainer's and reads them; a drill file that cannot
+      be used is reported in one line and refuses the start, before any socket is opened.
+    */
     bool initImpl(CmdLineParser& cmd_parser) override;
+    //! the run gets its drill (set in code or read from --drill) before the registration
+    bool handleStart() override;
     void handleExit() override;
+
+    //! the options as read; a trainer without a drill may use them for results of its own
+    unsigned maxEpisodes() const { return M_max_episodes; }
+    const std::string& episodeLogPath() const { return M_episode_log_path; }
 
 protected:
     //! plays the drill's step for this game time
@@ -84,6 +95,8 @@ protected:
     void handleRefereeCall(const GameMode& mode, const GameTime& time) override;
 
 private:
+    //! the runner, the log and the ear for the drill set; false when the drill cannot be played
+    bool prepareRun();
     void endRun();
 
     // DrillActions
