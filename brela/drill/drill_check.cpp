@@ -394,8 +394,7 @@ private:
                 return "end.captured.side: captured needs the side that captures";
             }
             std::string error = checkSide(e.captured_side, "end.captured.side");
-            if (error.empty() &&
-                (e.captured_cycles < 1 || e.captured_cycles > MAX_CAPTURED_CYCLES))
+            if (error.empty() && (e.captured_cycles < 1 || e.captured_cycles > MAX_CAPTURED_CYCLES))
             {
                 error = outside("end.captured.cycles", e.captured_cycles, 1, MAX_CAPTURED_CYCLES);
             }
@@ -413,8 +412,7 @@ private:
             else {
                 std::string error = checkSide(who.side, "end.reached.side");
                 if (error.empty() && who.unum != Unum_Unknown &&
-                    (who.unum < 1 || who.unum > MAX_UNUM))
-                {
+                    (who.unum < 1 || who.unum > MAX_UNUM)) {
                     error = outside("end.reached.unum", who.unum, 1, MAX_UNUM);
                 }
                 if (!error.empty()) {
@@ -440,8 +438,8 @@ private:
                 return path + ".holds: a condition needs a function";
             }
         }
-        const bool any = e.goal || e.captured || e.reached || e.out_of_bounds ||
-                         e.out_of_region || e.time_limit > 0 || e.stopped || !e.custom.empty();
+        const bool any = e.goal || e.captured || e.reached || e.out_of_bounds || e.out_of_region ||
+                         e.time_limit > 0 || e.stopped || !e.custom.empty();
         if (!any) {
             return "end: no end condition: an episode would never end";
         }

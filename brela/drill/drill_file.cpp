@@ -9,8 +9,9 @@
 #include <toml++/toml.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <initializer_list>
@@ -33,8 +34,7 @@ constexpr int MAX_LAUNCH_AFTER = 1000;
 constexpr int MAX_CAPTURED_CYCLES = 1000;
 constexpr int MAX_TIME_LIMIT = 100000;
 
-const std::initializer_list<std::string_view> SPOT_FORMS = {"spot", "rectangle", "circle",
-                                                            "ring"};
+const std::initializer_list<std::string_view> SPOT_FORMS = {"spot", "rectangle", "circle", "ring"};
 
 // An error is one line whatever the file holds: control characters are written as escapes.
 std::string oneLine(const std::string& text)
@@ -75,6 +75,11 @@ std::string number(double value)
     std::ostringstream os;
     os << value;
     return os.str();
+}
+
+std::string pointText(const Vector2D& p)
+{
+    return '[' + number(p.x) + ", " + number(p.y) + ']';
 }
 
 std::string join(const std::string& path, std::string_view key)
@@ -124,6 +129,58 @@ bool contains(std::initializer_list<std::string_view> names, std::string_view na
     return false;
 }
 
+/*!
+  toml++ 3.3 reaches a point marked unreachable (undefined behaviour) when it asks whether one
+  of these characters is whitespace, which it does wherever a key or the end of a value may
+  come. A drill file has no use for them outside comments, where nothing reads them: every
+  string it takes (names, sides, modes, the say text) and every key it knows is ASCII. They are
+  read as U+FFFD instead, a character of the same width for lines and columns, so that the same
+  files are accepted and refused at the same places.
+*/
+bool parserFault(char32_t c)
+{
+    return (0xA1 <= c && c <= 0x499) || (0x2C5E <= c && c <= 0x3057 && c != 0x3000) ||
+           (0xFB26 <= c && c <= 0xFEFE);
+}
+
+//! the text, with each well-formed UTF-8 sequence of such a character replaced
+std::string withoutParserFaults(const std::string& text)
+{
+    static const char REPLACEMENT[] = "\xEF\xBF\xBD";
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char b0 = static_cast<unsigned char>(text[i]);
+        if (b0 < 0xC2 || b0 > 0xEF) {
+            continue;
+        }
+        const std::size_t length = b0 < 0xE0 ? 2 : 3;
+        if (i + length > text.size()) {
+            break;
+        }
+        char32_t c = b0 & (length == 2 ? 0x1F : 0x0F);
+        bool valid = true;
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char b = static_cast<unsigned char>(text[i + k]);
+            valid = valid && (b & 0xC0) == 0x80;
+            c = (c << 6) | (b & 0x3F);
+        }
+        // shortest forms only: an overlong one stays for the parser to refuse
+        if (!valid || (length == 3 && c < 0x800) || !parserFault(c)) {
+            continue;
+        }
+        out.append(text, copied, i - copied);
+        out += REPLACEMENT;
+        copied = i + length;
+        i += length - 1;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+
 class Reader
 {
 private:
@@ -150,7 +207,8 @@ public:
 
     bool read(const std::string& text, Drill& drill)
     {
-        toml::parse_result result = toml::parse(std::string_view(text), std::string_view(M_file));
+        const std::string safe = withoutParserFaults(text);
+        toml::parse_result result = toml::parse(std::string_view(safe), std::string_view(M_file));
         if (!result) {
             const toml::parse_error& e = result.error();
             fail(e.source().begin, "not TOML: " + std::string(e.description()));
@@ -194,7 +252,8 @@ private:
                 fail(*node.node(), problem);
                 return;
             }
-            path.erase(path.find_last_of(".["));
+            const std::string::size_type cut = path.find_last_of(".[");
+            path.erase(cut == std::string::npos ? 0 : cut);
         }
         fail(toml::source_position(), problem);
     }
@@ -207,8 +266,7 @@ private:
         for (auto&& [key, value] : t) {
             (void)value;
             if (!contains(names, key.str()) &&
-                (!unknown || key.source().begin < unknown->source().begin))
-            {
+                (!unknown || key.source().begin < unknown->source().begin)) {
                 unknown = &key;
             }
         }
@@ -279,7 +337,12 @@ private:
             return true;
         }
         if (node.is_floating_point()) {
-            out = node.as_floating_point()->get();
+            const double value = node.as_floating_point()->get();
+            if (!std::isfinite(value)) {
+                fail(node, path + ": " + number(value) + " is not a finite number");
+                return false;
+            }
+            out = value;
             return true;
         }
         failType(node, path, "a number");
@@ -327,12 +390,11 @@ private:
         return readPair(node, path, "a range [min, max]", lo, hi);
     }
 
-    void readSide(const toml::node& node, const std::string& path, bool any_allowed,
-                  SideID& out)
+    void readSide(const toml::node& node, const std::string& path, bool any_allowed, SideID& out)
     {
         if (!node.is_string()) {
-            failType(node, path, any_allowed ? "\"left\", \"right\" or \"any\""
-                                             : "\"left\" or \"right\"");
+            failType(node, path,
+                     any_allowed ? "\"left\", \"right\" or \"any\"" : "\"left\" or \"right\"");
             return;
         }
         const std::string& text = node.as_string()->get();
@@ -377,8 +439,7 @@ private:
             }
             if (form) {
                 // the later of the two in the file is the one too many
-                const toml::key& later =
-                    form->source().begin < key.source().begin ? key : *form;
+                const toml::key& later = form->source().begin < key.source().begin ? key : *form;
                 fail(later.source().begin, path + ": " + std::string(form->str()) + " and " +
                                                std::string(key.str()) +
                                                " exclude each other: give one spot form");
@@ -417,6 +478,11 @@ private:
                 (max = required(*shape, form_path, "max")) &&
                 readPoint(*min, form_path + ".min", lo) && readPoint(*max, form_path + ".max", hi))
             {
+                // Area::rectangle would swap the corners; a file's swapped corners are a mistake
+                if (hi.x < lo.x || hi.y < lo.y) {
+                    fail(*node, form_path + ": an inverted range: max " + pointText(hi) +
+                                    " is below min " + pointText(lo));
+                }
                 out = Area::rectangle(lo, hi);
             }
             return true;
@@ -592,8 +658,7 @@ private:
     void readPlacement(const toml::table& t, const std::string& path, PlayerPlacement& out)
     {
         if (!knownKeys(t, path,
-                       {"side", "unum", "goalie", "spot", "rectangle", "circle", "ring", "face"}))
-        {
+                       {"side", "unum", "goalie", "spot", "rectangle", "circle", "ring", "face"})) {
             return;
         }
         const toml::node* side = required(t, path, "side");
@@ -727,8 +792,7 @@ private:
                     readSide(*side, path + ".side", false, out.captured_side);
                 }
                 if (const toml::node* cycles = captured->get("cycles"); cycles && ok()) {
-                    readInt(*cycles, path + ".cycles", 1, MAX_CAPTURED_CYCLES,
-                            out.captured_cycles);
+                    readInt(*cycles, path + ".cycles", 1, MAX_CAPTURED_CYCLES, out.captured_cycles);
                 }
             }
         }
@@ -779,8 +843,8 @@ bool readWhole(const std::string& path, std::string& text, std::string& reason)
         const std::size_t n = std::fread(buffer, 1, sizeof(buffer), file);
         text.append(buffer, n);
         if (text.size() > MAX_FILE_SIZE) {
-            reason = "larger than " + std::to_string(MAX_FILE_SIZE / 1024) +
-                     " KiB: not a drill file";
+            reason =
+                "larger than " + std::to_string(MAX_FILE_SIZE / 1024) + " KiB: not a drill file";
             ok = false;
             break;
         }
