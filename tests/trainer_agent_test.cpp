@@ -1052,6 +1052,7 @@ TEST_F(TrainerAgentTest, EachRefereeCallReachesTheHookAsSaid)
                            Call(GameMode::PlayOn, NEUTRAL), Call(GameMode::TimeOver, NEUTRAL)}),
         agent.calls);
     EXPECT_EQ(GameTime(6000, 0), agent.call_times.back());
+}
 
 // A version-6 session of a real server: the trainer follows it from the "(see " views alone.
 TEST_F(TrainerAgentTest, FollowsACapturedVersion6Session)
