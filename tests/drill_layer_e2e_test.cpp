@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -242,6 +243,95 @@ TEST_F(DrillLayerE2ETest, ADrillFileThatCannotBeUsedEndsWithStatusOneBeforeAnySo
         ASSERT_EQ(1u, err.size()) << trainer.err();
         EXPECT_TRUE(startsWith(err[0], path + ":")) << err[0];
         EXPECT_EQ(std::string::npos, trainer.out().find("(init ")) << trainer.out();
+    }
+}
+
+struct BuiltIn
+{
+    const char* file;
+    const char* name;
+    std::vector<std::string> team;     //!< the simulator's make-up for the drill
+    std::vector<std::string> outcomes; //!< what the drill's end conditions can give
+};
+
+const std::vector<BuiltIn> BUILT_IN = {
+    {"half_field_attack.toml",
+     "half_field_attack",
+     {"--left-players", "3", "--left-goalie", "0", "--right-players", "3", "--right-goalie", "1"},
+     {"goal", "captured", "out_of_bounds", "out_of_region", "out_of_time", "stopped"}},
+    {"keepaway.toml",
+     "keepaway",
+     {"--left-players", "3", "--left-goalie", "0", "--right-players", "2", "--right-goalie", "0"},
+     {"captured", "out_of_region", "stopped"}},
+    {"shot_on_goal.toml",
+     "shot_on_goal",
+     {"--left-players", "1", "--left-goalie", "0", "--right-players", "1", "--right-goalie", "1"},
+     {"goal", "captured", "out_of_bounds", "out_of_time", "stopped"}},
+};
+
+// Each built-in drill against the stand-in simulator, in synchronous mode and on a running
+// clock: the episodes asked for, each ended by one of the drill's own conditions, and the
+// summary's counts those of the log.
+TEST_F(DrillLayerE2ETest, EachBuiltInDrillPlaysInBothModesAndItsSummaryAgreesWithItsLog)
+{
+    struct Mode
+    {
+        const char* name;
+        std::vector<std::string> sim_args;
+        int episodes;
+    };
+    const Mode modes[] = {{"synchronous", {"--synch"}, 12},
+                          {"running clock", {"--step-ms", "20"}, 4}};
+    for (const BuiltIn& drill : BUILT_IN) {
+        for (const Mode& mode : modes) {
+            SCOPED_TRACE(std::string(drill.name) + ", " + mode.name);
+            const std::string csv = M_dir.file(std::string(drill.name) + mode.name + ".csv");
+            std::vector<std::string> sim_args = drill.team;
+            sim_args.insert(sim_args.end(), mode.sim_args.begin(), mode.sim_args.end());
+            const MatchRun run =
+                play(M_dir, trainerProgram(),
+                     trainerArgs({"--drill", drillFile(drill.file), "--seed", "3", "--episodes",
+                                  std::to_string(mode.episodes), "--episode-log", csv}),
+                     sim_args, csv);
+            EXPECT_EQ(0, run.trainer_status);
+
+            ASSERT_EQ(static_cast<std::size_t>(mode.episodes), run.rows.size());
+            std::map<std::string, int> counts;
+            for (std::size_t i = 0; i < run.rows.size(); ++i) {
+                const std::vector<std::string> f = split(run.rows[i]);
+                ASSERT_EQ(11u, f.size()) << run.rows[i];
+                EXPECT_EQ(drill.name, f[0]);
+                EXPECT_EQ(std::to_string(i + 1), f[1]);
+                EXPECT_NE(drill.outcomes.end(),
+                          std::find(drill.outcomes.begin(), drill.outcomes.end(), f[6]))
+                    << run.rows[i];
+                EXPECT_LT(std::stol(f[2]), std::stol(f[4])) << "set up before its end";
+                EXPECT_EQ(std::to_string(std::stol(f[4]) - std::stol(f[2])), f[5]);
+                ++counts[f[6]];
+            }
+
+            // "trainer: drill summary: NAME N (...)" for each outcome that happened
+            const std::string prefix = "trainer: drill summary: ";
+            std::map<std::string, int> summary;
+            int summary_lines = 0;
+            for (const std::string& line : run.err) {
+                if (!startsWith(line, prefix)) {
+                    continue;
+                }
+                ++summary_lines;
+                std::istringstream in(line.substr(prefix.size()));
+                std::string outcome;
+                int n = 0;
+                if (in >> outcome >> n && in.get() == ' ' && in.get() == '(') {
+                    summary[outcome] = n;
+                }
+            }
+            EXPECT_EQ(counts, summary);
+            EXPECT_EQ(static_cast<int>(counts.size()) + 2, summary_lines);
+            EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(),
+                                    prefix + drill.name + ", " + std::to_string(mode.episodes) +
+                                        " episodes"));
+        }
     }
 }
 

@@ -28,6 +28,7 @@ struct Body
     double x;
     double y;
     bool goalie;
+    bool kicked = false; //!< the view's kick mark
 };
 
 // Left 1 and 2, the right goalkeeper 1 and right 2; the ball far from everyone.
@@ -100,7 +101,8 @@ public:
            << " ((g r) 52.5 0) ((g l) -52.5 0) ((b) " << ball.x << ' ' << ball.y << " 0 0)";
         for (const Body& b : bodies) {
             os << " ((p \"" << (b.side == LEFT ? "Lions" : "Rooks") << "\" " << b.unum
-               << (b.goalie ? " goalie" : "") << ") " << b.x << ' ' << b.y << " 0 0 0 0)";
+               << (b.goalie ? " goalie" : "") << ") " << b.x << ' ' << b.y << " 0 0 0 0"
+               << (b.kicked ? " k)" : ")");
         }
         os << ')';
         sensor.parse(os.str().c_str(), 13.0, t);
@@ -366,6 +368,39 @@ TEST(DrillRunnerTest, SetUpWhileTheClockStandsStill)
     runner.step(pitch.world, GameTime(21, 0));
     EXPECT_EQ(rec.episodes.size(), 1u);
     EXPECT_TRUE(runner.episodeOpen());
+}
+
+// Who scored, when nobody is seen with the ball: the player the set-up gave it to, or the one
+// the view marks as having kicked.
+TEST(DrillRunnerTest, AGoalNamesTheShooterSeenOnlyByTheSetUpOrItsKick)
+{
+    for (const bool at_feet : {true, false}) {
+        SCOPED_TRACE(at_feet ? "the ball at left 1's feet" : "left 2 marked as kicking");
+        Drill drill = smallDrill();
+        drill.end.goal = true;
+        if (at_feet) {
+            drill.ball.at_player = PlayerRef(LEFT, 1);
+            drill.ball.offset = Vector2D(0.6, 0.0);
+        }
+        Recorder rec;
+        DrillRunner runner(drill, rec);
+        Pitch pitch;
+        pitch.see(GameTime(10, 0), FREE_BALL);
+        runner.step(pitch.world, GameTime(10, 0));
+
+        std::vector<Body> bodies = FIELD;
+        bodies[1].kicked = !at_feet;
+        pitch.see(GameTime(11, 0), FREE_BALL, bodies);
+        runner.step(pitch.world, GameTime(11, 0));
+        runner.refereeCall(call("goal_l_1"), 12);
+        pitch.see(GameTime(12, 0), Vector2D(53.0, 0.0));
+        runner.step(pitch.world, GameTime(12, 0));
+
+        ASSERT_EQ(rec.episodes.size(), 1u);
+        EXPECT_EQ(rec.episodes[0].outcome, Outcome::GOAL);
+        EXPECT_EQ(rec.episodes[0].side, LEFT);
+        EXPECT_EQ(rec.episodes[0].unum, at_feet ? 1 : 2);
+    }
 }
 
 // Today's intercept drill as data: the ball at the centre, left 1 on a ring of 20 m facing the

@@ -348,6 +348,13 @@ void DrillRunner::setUp(const GlobalWorldModel& world, long cycle)
     M_last_toucher = PlayerRef();
     M_last_unum[0] = Unum_Unknown;
     M_last_unum[1] = Unum_Unknown;
+    // the ball put at a player's feet is that player's until someone else touches it
+    if (ball_at_player && ball.offset.r() < ServerParam::i().defaultKickableArea() &&
+        (ball.at_player.side == LEFT || ball.at_player.side == RIGHT))
+    {
+        M_last_toucher = ball.at_player;
+        M_last_unum[sideIndex(ball.at_player.side)] = ball.at_player.unum;
+    }
 }
 
 void DrillRunner::launch(const GlobalWorldModel& world, long cycle)
@@ -385,11 +392,21 @@ void DrillRunner::launch(const GlobalWorldModel& world, long cycle)
 
 void DrillRunner::watchBall(const GlobalWorldModel& world)
 {
-    if (const GlobalPlayerObject* kicker = findKickablePlayer(world)) {
-        if (kicker->side() == LEFT || kicker->side() == RIGHT) {
-            M_last_toucher = PlayerRef(kicker->side(), kicker->unum());
-            M_last_unum[sideIndex(kicker->side())] = kicker->unum();
+    // A player marked as having kicked touched the ball last, even when the ball is already
+    // out of its reach (a shot taken in the first cycle of an episode); else the one who has it.
+    const GlobalPlayerObject* toucher = nullptr;
+    for (const GlobalPlayerObject& p : world.players()) {
+        if (p.kicked()) {
+            toucher = &p;
+            break;
         }
+    }
+    if (!toucher) {
+        toucher = findKickablePlayer(world);
+    }
+    if (toucher && (toucher->side() == LEFT || toucher->side() == RIGHT)) {
+        M_last_toucher = PlayerRef(toucher->side(), toucher->unum());
+        M_last_unum[sideIndex(toucher->side())] = toucher->unum();
     }
 
     const EndConditions& end = M_drill.end;
