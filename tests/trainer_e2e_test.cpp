@@ -899,6 +899,19 @@ TEST(TrainerE2E, UnresolvableHostEndsWithStatusTwoAndFinishesOnce)
     EXPECT_EQ(-1, indexOf(proc.outLines(), "OK send command [(init (version 13))]"));
 }
 
+// A registration that cannot even be sent (no broadcast without asking for it) is no session.
+TEST(TrainerE2E, ARegistrationThatCannotBeSentEndsWithStatusTwo)
+{
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER,
+                        {"--host", "255.255.255.255", "--server_wait_seconds", "1"});
+    ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
+    EXPECT_EQ(2, proc.exitStatus());
+    const std::vector<std::string> err = proc.errLines();
+    EXPECT_EQ(1, countOf(err, "trainer: Failed to init...")) << proc.err();
+    EXPECT_EQ(1, countOf(err, "trainer: finished."));
+    EXPECT_EQ(1, countOf(proc.outLines(), "failed to send command [(init (version 13))]"));
+}
+
 TEST(TrainerE2E, TerminationSignalsDuringTheLoopEndWithStatusOne)
 {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {

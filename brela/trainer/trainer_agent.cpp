@@ -363,6 +363,7 @@ void TrainerAgent::sendInitCommand()
     }
     else {
         std::cerr << "trainer: Failed to init...\nExit." << std::endl;
+        setExitStatus(EXIT_STATUS_NO_SESSION);
         M_client->setServerAlive(false);
     }
 }

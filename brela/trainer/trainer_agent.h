@@ -170,10 +170,10 @@ protected:
     void requireEar();
 
     /*!
-      Adds an option group of a derived trainer. Called from the derived initImpl() before
-      TrainerAgent::initImpl(), it makes the base read the configuration file and the command
-      line into the group like into its own and list it in --help after its own, in the order
-      added. The group must live as long as the agent.
+      Adds an option group of a derived trainer. Called before TrainerAgent::initImpl() runs
+      (from the derived constructor, or from its initImpl() before the base's), it makes the base
+      read the configuration file and the command line into the group like into its own and list
+      it in --help after its own, in the order added. The group must live as long as the agent.
     */
     void addOptionGroup(ParamMap& group);
 

@@ -107,8 +107,8 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
             "--seed",          "--log",          "--max-seconds",      "--idle-exit-seconds",
             "--drop",          "--duplicate",    "--reorder",          "--garbage",
             "--garbage-kinds", "--pause-at",     "--pause-seconds",    "--restart-at",
-            "--drop-first",
             "--left-goalie",   "--right-goalie",
+            "--drop-first",
         };
         bool known = false;
         for (const char* name : S_valued) {
