@@ -70,7 +70,8 @@ public:
     /*!
       Ends the run from inside a cycle: the episode in progress is closed as it stands (its
       outcome "none"), the loop leaves before its next wait, and the end of the run (log,
-      summary, handleRunEnd) happens as after any other end.
+      summary, handleRunEnd) happens as after any other end. Called from handleEpisodeEnd(),
+      it leaves no episode in progress: the next one is not set up.
     */
     void stop();
 
