@@ -267,6 +267,7 @@ TEST_F(BasicClientTest, DatagramsTakenTogetherAreHandedOutOneByOne)
     const sockaddr_in client_addr = connectToPeer(client, init_port);
 
     sendAllQueued(client_addr, {{&first, std::string("(init ok)\0", 10)},
+                                {&first, std::string()},
                                 {&second, std::string(max + 100, 'b')},
                                 {&first, std::string(max, 'a')},
                                 {&second, std::string("(ok compression 6)\0", 19)},
@@ -278,6 +279,10 @@ TEST_F(BasicClientTest, DatagramsTakenTogetherAreHandedOutOneByOne)
     // the reply goes to the port the datagram handed out last came from
     ASSERT_EQ(client.sendMessage("(eye on)"), 9);
     EXPECT_TRUE(first.receive(&data));
+    // an empty datagram reads as nothing waiting and leaves the last text, as it always did;
+    // what came after it is still there
+    EXPECT_EQ(client.recvMessage(), 0);
+    EXPECT_STREQ(client.message(), "(init ok)");
 
     testing::internal::CaptureStderr();
     ASSERT_EQ(client.recvMessage(), max);

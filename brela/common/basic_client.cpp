@@ -246,6 +246,9 @@ int BasicClient::recvMessage()
 
     const std::size_t i = M_batch_next++;
     const int n = M_socket->takeFromBatch(*M_batch, i, true);
+    if (n <= 0) {
+        return n; // an empty datagram: nothing to read, as a lone receive would say
+    }
     const char* const data = M_batch->data(i);
 
     if (M_compression_level > 0 && M_decompressor) {
