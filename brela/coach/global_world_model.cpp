@@ -195,45 +195,23 @@ void GlobalWorldModel::updateAfterSeeGlobal(const GlobalVisualSensor& see_global
     M_ball = see_global.ball();
 
     // Players that stay on the field keep their node, so their counters and addresses survive;
-    // the nodes are moved, never copied. The server lists the players in the same order every
-    // cycle: then each search below would stop at the first node left, and the nodes would
-    // end in the order they have, so they are updated where they stand.
-    const std::vector<GlobalPlayerObject>& seen = see_global.players();
-    bool same_order = (seen.size() == M_players.size());
-    if (same_order) {
-        PlayerCont::const_iterator it = M_players.begin();
-        for (const GlobalPlayerObject& p : seen) {
-            if (it->side() != p.side() || it->unum() != p.unum()) {
-                same_order = false;
-                break;
-            }
+    // the nodes are moved, never copied.
+    PlayerCont merged;
+    for (const GlobalPlayerObject& p : see_global.players()) {
+        PlayerCont::iterator it = M_players.begin();
+        while (it != M_players.end() && (it->side() != p.side() || it->unum() != p.unum())) {
             ++it;
         }
-    }
-    if (same_order) {
-        PlayerCont::iterator it = M_players.begin();
-        for (const GlobalPlayerObject& p : seen) {
-            (it++)->update(p);
-        }
-    }
-    else {
-        PlayerCont merged;
-        for (const GlobalPlayerObject& p : seen) {
-            PlayerCont::iterator it = M_players.begin();
-            while (it != M_players.end() && (it->side() != p.side() || it->unum() != p.unum())) {
-                ++it;
-            }
 
-            if (it != M_players.end()) {
-                it->update(p);
-                merged.splice(merged.end(), M_players, it);
-            }
-            else {
-                merged.push_back(p);
-            }
+        if (it != M_players.end()) {
+            it->update(p);
+            merged.splice(merged.end(), M_players, it);
         }
-        M_players.swap(merged);
+        else {
+            merged.push_back(p);
+        }
     }
+    M_players.swap(merged);
 
     M_players_left.clear();
     M_players_right.clear();
