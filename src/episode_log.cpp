@@ -1,8 +1,8 @@
 #include "episode_log.h"
 
-#include <algorithm>
+#include <brela/drill/drill_summary.h>
+
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <iomanip>
 #include <iostream>
@@ -140,19 +140,8 @@ double DrillSummary::targetedShare() const
 
 double DrillSummary::cyclesQuantile(double p) const
 {
-    if (M_cycles_to_reach.empty()) {
-        return -1.0;
-    }
     std::vector<long> sorted(M_cycles_to_reach);
-    std::sort(sorted.begin(), sorted.end());
-
-    const double clamped = std::isnan(p) ? 0.0 : std::min(1.0, std::max(0.0, p));
-    const double rank = clamped * static_cast<double>(sorted.size() - 1);
-    const std::size_t lower = static_cast<std::size_t>(std::floor(rank));
-    const std::size_t upper = std::min(lower + 1, sorted.size() - 1);
-    const double fraction = rank - static_cast<double>(lower);
-    return static_cast<double>(sorted[lower]) +
-           fraction * static_cast<double>(sorted[upper] - sorted[lower]);
+    return brela::quantile(sorted, p);
 }
 
 std::ostream& DrillSummary::print(std::ostream& os) const

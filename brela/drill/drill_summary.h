@@ -14,7 +14,11 @@ namespace brela {
 
 struct Drill;
 
-//! The Wilson score interval of a share of successes out of n at 95 %: [low, high] in [0, 1].
+/*!
+  The Wilson score interval of a share of successes out of n at 95 %: [low, high] in [0, 1].
+  Counts outside 0..n are held to it; without observations (n <= 0) the share is 0 and the
+  interval the whole [0, 1].
+*/
 struct ShareInterval
 {
     double share = 0.0;

@@ -46,6 +46,10 @@ public:
 
     //! one row without its line end
     static std::ostream& printRow(std::ostream& os, const Drill& drill, const Episode& episode);
+
+private:
+    //! ends the line, flushes it and reports a failed write (closing the log)
+    bool endLine();
 };
 
 } // namespace brela
