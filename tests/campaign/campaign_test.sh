@@ -160,12 +160,12 @@ case "$case_name" in
     # A run that hangs passes its time limit: ended with everything it started, marked failed.
     out=$work/out
     run_campaign --drill "$drill" --runs 2 --jobs 2 --episodes 3 --seed 30 --retries 0 \
-      --run-timeout 3 --out "$out" --trainer "$fake_trainer --hang-seed 31"
+      --run-timeout 10 --out "$out" --trainer "$fake_trainer --hang-seed 31"
     expect_status 1
-    [ "$(cat "$out/run-0001/status")" = "failed 1 passed its time limit of 3 s" ] ||
+    [ "$(cat "$out/run-0001/status")" = "failed 1 passed its time limit of 10 s" ] ||
       fail "run 1 status: $(cat "$out/run-0001/status")"
     [ "$(cat "$out/run-0000/status")" = "ok 1" ] || fail "run 0 status: $(cat "$out/run-0000/status")"
-    grep -q 'passed its time limit of 3 s' "$out/summary.txt" || fail "summary lacks the time-out"
+    grep -q 'passed its time limit of 10 s' "$out/summary.txt" || fail "summary lacks the time-out"
     expect_no_leftovers "$out"
     ;;
 

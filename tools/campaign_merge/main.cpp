@@ -371,8 +371,10 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
     }
     os << std::setw(9) << "median" << "\n";
     std::vector<std::string> disagreements;
+    int disagreeing = 0;
     for (const Run& run : runs) {
         const int n = run.summary.episodes();
+        const std::size_t before = disagreements.size();
         os << "  " << std::setw(5) << run.number << std::setw(12) << run.seed << std::setw(12)
            << stateText(run.state) << std::setw(10) << (run.state == Run::OK ? n : 0);
         for (const Column& c : columns) {
@@ -402,8 +404,10 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
         os << std::setw(9) << cyclesText(run.state == Run::OK ? lengthQuantile(run.lengths, 0.5)
                                                               : -1)
            << "\n";
+        disagreeing += disagreements.size() > before ? 1 : 0;
     }
-    os << "\nruns that disagree with the rest: " << (disagreements.empty() ? "none" : "") << "\n";
+    os << "\nruns that disagree with the rest: "
+       << (disagreeing == 0 ? std::string("none") : std::to_string(disagreeing)) << "\n";
     for (const std::string& d : disagreements) {
         os << "  " << d << "\n";
     }
