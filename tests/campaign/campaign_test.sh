@@ -56,7 +56,7 @@ field() { # field FILE WORD: the words after WORD at the start of the file's fir
 # the campaign's folder on their command line.
 leftovers() {
   local out=$1 groups="" f
-  for f in "$out"/run-*/pgid; do
+  for f in "$out"/run-*/pgid "$out"/run-*/pgid.ended; do
     [ -f "$f" ] && groups+=" $(cat "$f")"
   done
   ps -e -o pid=,pgid=,stat=,args= | awk -v groups="$groups" -v dir="$out" -v me=$$ '
