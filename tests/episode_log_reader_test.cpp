@@ -19,8 +19,8 @@ TEST(EpisodeLogReaderTest, ReadsRowsAsWritten)
 {
     brela::EpisodeLogRow row;
     std::string error;
-    ASSERT_TRUE(brela::parseEpisodeLogRow("intercept,3,120,124,150,30,reached,r,7,2.41,-12.5",
-                                          row, error))
+    ASSERT_TRUE(
+        brela::parseEpisodeLogRow("intercept,3,120,124,150,30,reached,r,7,2.41,-12.5", row, error))
         << error;
     EXPECT_EQ(row.drill, "intercept");
     EXPECT_EQ(row.outcome, "reached");

@@ -74,8 +74,8 @@ bool readReal(const std::string& field, double& value)
         return false;
     }
     for (const char c : field) {
-        const bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' ||
-                        c == 'E';
+        const bool ok =
+            (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
         if (!ok) {
             return false;
         }
@@ -114,8 +114,8 @@ bool parseEpisodeLogRow(const std::string& line, EpisodeLogRow& row, std::string
         start = comma + 1;
     }
     if (n != COLUMNS) {
-        return fail(error, std::to_string(n) + " columns where the log has " +
-                               std::to_string(COLUMNS));
+        return fail(error,
+                    std::to_string(n) + " columns where the log has " + std::to_string(COLUMNS));
     }
 
     row = EpisodeLogRow();

@@ -71,7 +71,7 @@ struct Run
     State state = NOT_RUN;
     std::string attempts;
     std::string reason;
-    std::vector<std::string> rows; //!< as written
+    std::vector<std::string> rows;        //!< as written
     std::vector<brela::Episode> episodes; //!< custom_index numbered by the campaign
     brela::DrillSummary summary;
     std::vector<int> custom_counts; //!< by the campaign's custom outcome index
@@ -318,8 +318,8 @@ bool writeFile(const std::string& path, const std::string& text)
 }
 
 std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
-                        const std::vector<Column>& columns, const Run& pooled,
-                        std::size_t rows, unsigned long episodes_asked)
+                        const std::vector<Column>& columns, const Run& pooled, std::size_t rows,
+                        unsigned long episodes_asked)
 {
     std::ostringstream os;
     int done = 0;
@@ -336,8 +336,7 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
     }
     os << "\n";
     os << "runs: " << done << " done, " << failed << " failed or not run\n";
-    os << "episodes: " << ended << " ended, " << rows
-       << " rows in episodes.csv (the done runs)\n";
+    os << "episodes: " << ended << " ended, " << rows << " rows in episodes.csv (the done runs)\n";
 
     os << "\noutcomes over all done runs (share, 95 % Wilson interval):\n";
     if (ended == 0) {
@@ -351,8 +350,8 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
         const int count = countOf(pooled, c);
         const brela::ShareInterval s = brela::wilsonInterval(count, ended);
         os << "  " << std::left << std::setw(static_cast<int>(width)) << c.name << std::right
-           << std::setw(8) << count << std::setw(7) << percent(s.share) << " %   "
-           << interval(s) << "\n";
+           << std::setw(8) << count << std::setw(7) << percent(s.share) << " %   " << interval(s)
+           << "\n";
     }
     if (ended > 0) {
         os << "  episode length: median " << cyclesText(lengthQuantile(pooled.lengths, 0.5))
@@ -369,7 +368,8 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
     for (const Column& c : columns) {
         os << std::setw(static_cast<int>(std::max<std::size_t>(c.name.size(), 6) + 3)) << c.name;
     }
-    os << std::setw(9) << "median" << "\n";
+    os << std::setw(9) << "median"
+       << "\n";
     std::vector<std::string> disagreements;
     int disagreeing = 0;
     for (const Run& run : runs) {
@@ -395,15 +395,14 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
                     disagreements.push_back("run " + std::to_string(run.number) + " (seed " +
                                             std::to_string(run.seed) + "): " + c.name + " " +
                                             percent(mine.share) + " % (" + interval(mine) +
-                                            "), the other runs " + percent(others.share) +
-                                            " % (" + interval(others) + ")");
+                                            "), the other runs " + percent(others.share) + " % (" +
+                                            interval(others) + ")");
                 }
             }
             os << std::setw(w - 1) << percent(mine.share) << (flag ? '*' : ' ');
         }
-        os << std::setw(9) << cyclesText(run.state == Run::OK ? lengthQuantile(run.lengths, 0.5)
-                                                              : -1)
-           << "\n";
+        os << std::setw(9)
+           << cyclesText(run.state == Run::OK ? lengthQuantile(run.lengths, 0.5) : -1) << "\n";
         disagreeing += disagreements.size() > before ? 1 : 0;
     }
     os << "\nruns that disagree with the rest: "
@@ -461,8 +460,8 @@ int merge(const std::string& dir, unsigned long runs_count, unsigned long seed,
         if (run.state != Run::OK) {
             continue;
         }
-        const std::string prefix = std::to_string(run.number) + "," + std::to_string(run.seed) +
-                                   ",";
+        const std::string prefix =
+            std::to_string(run.number) + "," + std::to_string(run.seed) + ",";
         for (const std::string& row : run.rows) {
             merged += prefix;
             merged += row;
@@ -497,8 +496,8 @@ int merge(const std::string& dir, unsigned long runs_count, unsigned long seed,
     if (!writeFile(dir + "/episodes.csv", merged) || !writeFile(dir + "/summary.txt", summary)) {
         return 2;
     }
-    const bool all_done = std::all_of(runs.begin(), runs.end(),
-                                      [](const Run& run) { return run.state == Run::OK; });
+    const bool all_done =
+        std::all_of(runs.begin(), runs.end(), [](const Run& run) { return run.state == Run::OK; });
     return all_done ? 0 : 1;
 }
 
