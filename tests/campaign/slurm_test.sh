@@ -26,7 +26,7 @@ skip() {
   exit 77
 }
 
-for program in munged mungekey slurmctld slurmd sbatch squeue runuser parallel; do
+for program in munged mungekey slurmctld slurmd sbatch squeue scancel setpriv parallel; do
   command -v "$program" >/dev/null || skip "$program is missing (scripts/setup installs Slurm, munge and parallel)"
 done
 [ "$(id -u)" -eq 0 ] || skip "needs root, to start munged as its own user and slurmd"
@@ -36,6 +36,14 @@ scratch=$(mktemp -d /tmp/brela-slurm-test.XXXXXX)
 pids=()
 stop_daemons() {
   local pid i
+  # jobs first, so that no job step outlives the daemons
+  if [ -n "${SLURM_CONF:-}" ] && [ "${#pids[@]}" -ge 3 ]; then
+    scancel --full --quiet --user=root 2>/dev/null || true
+    for i in $(seq 1 100); do
+      [ -z "$(squeue -h 2>/dev/null)" ] && break
+      sleep 0.1
+    done
+  fi
   for pid in "${pids[@]}"; do
     kill -TERM "$pid" 2>/dev/null || true
   done
@@ -46,6 +54,12 @@ stop_daemons() {
     done
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+  done
+  # a job step that did not end with its job: known by the configuration it inherited
+  for pid in $(pgrep -x slurmstepd || true); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "SLURM_CONF=$scratch/slurm.conf"; then
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
   done
   rm -rf "$scratch"
 }
@@ -62,7 +76,7 @@ chown munge:munge "$scratch/munge/munge.key"
 chmod 0400 "$scratch/munge/munge.key"
 socket=$scratch/munge/munge.socket
 
-runuser -u munge -- munged --foreground --force --socket="$socket" \
+setpriv --reuid=munge --regid=munge --init-groups munged --foreground --force --socket="$socket" \
   --key-file="$scratch/munge/munge.key" --pid-file="$scratch/munge/munged.pid" \
   --seed-file="$scratch/munge/munged.seed" --log-file="$scratch/munge/munged.log" \
   >"$scratch/log/munged.out" 2>&1 &
