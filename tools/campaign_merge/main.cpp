@@ -75,7 +75,6 @@ struct Run
     std::vector<brela::Episode> episodes; //!< custom_index numbered by the campaign
     brela::DrillSummary summary;
     std::vector<int> custom_counts; //!< by the campaign's custom outcome index
-    std::vector<long> lengths;
 };
 
 // Outcomes of a drill's own conditions, numbered in the order the campaign first meets them.
@@ -180,9 +179,6 @@ void countEpisode(Run& run, const brela::Episode& e)
         ++run.custom_counts[e.custom_index];
     }
     run.summary.add(e);
-    if (e.ended()) {
-        run.lengths.push_back(e.length());
-    }
 }
 
 void readRun(const std::string& dir, Run& run, CustomNames& customs)
@@ -270,15 +266,16 @@ bool overlaps(const brela::ShareInterval& a, const brela::ShareInterval& b)
     return a.low <= b.high && b.low <= a.high;
 }
 
-long lengthQuantile(std::vector<long> lengths, double p)
+//! an episode length quantile as the library's summary prints it; "-" without episodes
+std::string lengthText(const brela::DrillSummary& summary, double p)
 {
-    const double q = brela::quantile(lengths, p);
-    return q < 0 ? -1 : static_cast<long>(q + 0.5);
-}
-
-std::string cyclesText(long cycles)
-{
-    return cycles < 0 ? std::string("-") : std::to_string(cycles);
+    const double q = summary.lengthQuantile(p);
+    if (q < 0) {
+        return "-";
+    }
+    std::ostringstream os;
+    os << q;
+    return os.str();
 }
 
 std::string stateText(Run::State state)
@@ -354,9 +351,8 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
            << "\n";
     }
     if (ended > 0) {
-        os << "  episode length: median " << cyclesText(lengthQuantile(pooled.lengths, 0.5))
-           << " cycles, 90th percentile " << cyclesText(lengthQuantile(pooled.lengths, 0.9))
-           << " cycles\n";
+        os << "  episode length: median " << lengthText(pooled.summary, 0.5)
+           << " cycles, 90th percentile " << lengthText(pooled.summary, 0.9) << " cycles\n";
     }
 
     // Each done run against the other done runs taken together: an outcome whose intervals
@@ -401,8 +397,7 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
             }
             os << std::setw(w - 1) << percent(mine.share) << (flag ? '*' : ' ');
         }
-        os << std::setw(9)
-           << cyclesText(run.state == Run::OK ? lengthQuantile(run.lengths, 0.5) : -1) << "\n";
+        os << std::setw(9) << (run.state == Run::OK ? lengthText(run.summary, 0.5) : "-") << "\n";
         disagreeing += disagreements.size() > before ? 1 : 0;
     }
     os << "\nruns that disagree with the rest: "
