@@ -1,4 +1,5 @@
-// Global visual messages in either form (first byte: protocol version).
+// Global visual messages in either form (first byte: the protocol version as a digit; below
+// '7', the form of the versions before 7).
 
 #include "fuzz_support.h"
 

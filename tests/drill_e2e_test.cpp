@@ -165,14 +165,17 @@ struct SeededRun
     std::vector<std::string> err;
 };
 
-SeededRun runSeeded(const std::string& csv_path, unsigned seed)
+// Six episodes of a seeded drill; more: further trainer options.
+SeededRun runSeeded(const std::string& csv_path, unsigned seed,
+                    const std::vector<std::string>& more = {})
 {
     SeededRun run;
     Simulator sim(20240611);
     EXPECT_GT(sim.port(), 0) << "sim_server did not start";
-    TrainerProcess trainer(trainerProgram(),
-                           trainerArgs(sim.port(), {"--seed", std::to_string(seed), "--episode-log",
-                                                    csv_path, "--episodes", "6"}));
+    std::vector<std::string> args = trainerArgs(
+        sim.port(), {"--seed", std::to_string(seed), "--episode-log", csv_path, "--episodes", "6"});
+    args.insert(args.end(), more.begin(), more.end());
+    TrainerProcess trainer(trainerProgram(), args);
     EXPECT_TRUE(trainer.wait(EXIT_WAIT_MSEC)) << "the trainer did not end by itself";
     run.status = trainer.exitStatus();
     run.csv = brela_test::fileContents(csv_path);
@@ -207,6 +210,32 @@ TEST_F(DrillE2ETest, SeededRunsAgainstASeededSimulatorRepeatCommandForCommand)
     EXPECT_EQ(0, second.status);
     EXPECT_NE(first.csv, other.csv);
     EXPECT_NE(first.commands, other.commands);
+}
+
+// Below version 7 the views come as "(see ...)", with each player's angles before its
+// velocity, and no parameter messages: the drill must still see who reaches the ball.
+TEST_F(DrillE2ETest, AVersion6TrainerRunsItsDrillOnTheOlderViews)
+{
+    const SeededRun run = runSeeded(M_dir.file("v6.csv"), 77, {"--version", "6"});
+
+    EXPECT_EQ(0, run.status);
+    ASSERT_FALSE(run.commands.empty());
+    EXPECT_EQ("OK send command [(init (version 6))]", run.commands.front());
+    const std::vector<std::string> rows = wholeRows(run.csv);
+    ASSERT_EQ(6u, rows.size()) << run.csv;
+    for (const std::string& row : rows) {
+        // reset, launched and reached: no field is missing
+        EXPECT_EQ(std::string::npos, row.find("none")) << row;
+    }
+    const std::vector<std::string> summary = linesStartingWith(run.err, "trainer: drill summary");
+    ASSERT_EQ(2u, summary.size());
+    EXPECT_TRUE(startsWith(summary[0], "trainer: drill summary: episodes 6, reached 6, "))
+        << summary[0];
+    // every view was read: nothing unsupported, and no report from the sensor
+    for (const std::string& line : run.err) {
+        EXPECT_TRUE(startsWith(line, "trainer: ")) << line;
+        EXPECT_EQ(std::string::npos, line.find("unsupported Message")) << line;
+    }
 }
 
 TEST_F(DrillE2ETest, AKilledRunKeepsEveryFinishedEpisode)

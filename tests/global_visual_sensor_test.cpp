@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -76,6 +77,7 @@ void expectPlayers(const std::vector<GlobalPlayerObject>& players,
 }
 
 const char* const HEAD = "(see_global 5 ((g r) 52.5 0) ((g l) -52.5 0) ";
+const char* const HEAD6 = "(see 5 ((goal r) 52.5 0) ((goal l) -52.5 0) ";
 
 } // namespace
 
@@ -93,21 +95,32 @@ TEST(GlobalVisualSensor, StartsEmpty)
 
 TEST(GlobalVisualSensor, EveryCapturedMessageParsesCleanly)
 {
-    for (const char* file :
-         {"v13_match_start.log", "v13_synch_start.log", "v8_session.log", "v7_session.log"})
+    const struct
     {
-        const std::vector<std::string> msgs = seeGlobalMessages(file);
-        ASSERT_FALSE(msgs.empty()) << file;
+        const char* file;
+        const char* head;
+        double version;
+        bool goalies; // whether the captured teams registered a goalkeeper
+    } cases[] = {
+        {"v13_match_start.log", "(see_global ", 13.0, true},
+        {"v13_synch_start.log", "(see_global ", 13.0, true},
+        {"v8_session.log", "(see_global ", 8.0, true},
+        {"v7_session.log", "(see_global ", 7.0, true},
+        {"v6_session.log", "(see ", 6.0, false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> msgs = brela_test::fixtureMessages(c.file, c.head);
+        ASSERT_FALSE(msgs.empty()) << c.file;
         GlobalVisualSensor s;
         for (std::size_t m = 0; m < msgs.size(); ++m) {
-            SCOPED_TRACE(std::string(file) + " message " + std::to_string(m));
-            EXPECT_EQ("", parseCapturing(s, msgs[m]));
+            SCOPED_TRACE(std::string(c.file) + " message " + std::to_string(m));
+            EXPECT_EQ("", parseCapturing(s, msgs[m], c.version));
             ASSERT_EQ(22u, s.players().size());
             for (std::size_t i = 0; i < 22; ++i) {
                 const GlobalPlayerObject& p = s.players()[i];
                 EXPECT_EQ(i < 11 ? LEFT : RIGHT, p.side());
                 EXPECT_EQ(static_cast<int>(i % 11) + 1, p.unum());
-                EXPECT_EQ(i % 11 == 0, p.goalie());
+                EXPECT_EQ(c.goalies && i % 11 == 0, p.goalie());
                 EXPECT_TRUE(p.pos().valid());
             }
             EXPECT_EQ("LeftTeam", s.teamNameLeft());
@@ -230,6 +243,64 @@ TEST(GlobalVisualSensor, CapturedOlderProtocolMessages)
     EXPECT_EQ(-97.0, s.players()[2].body().degree());
 }
 
+// Below version 7 the real server puts each player's angles before its velocity.
+TEST(GlobalVisualSensor, CapturedVersion6Message)
+{
+    const std::string msg = fixtureLine("v6_session.log", 62);
+    ASSERT_EQ(0u, msg.find("(see 30 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) "));
+    GlobalVisualSensor s;
+    EXPECT_EQ("", parseCapturing(s, msg, 6.0, GameTime(30, 0)));
+
+    EXPECT_EQ(GameTime(30, 0), s.time());
+    EXPECT_EQ(14.5301, s.ball().pos().x);
+    EXPECT_EQ(0.83572, s.ball().pos().y);
+    EXPECT_EQ(1.25236, s.ball().vel().x);
+    EXPECT_EQ(0.0833028, s.ball().vel().y);
+    EXPECT_EQ("LeftTeam", s.teamNameLeft());
+    EXPECT_EQ("RightTeam", s.teamNameRight());
+
+    ASSERT_EQ(22u, s.players().size());
+    // clang-format off
+    const Expected want[] = {
+        {LEFT, 1, false, 8.076, 13.5348, -0.245338, -0.0338133, -174, -174, 0, 0, false, 0},
+        {LEFT, 2, false, -34.2191, -19.9922, 0.145071, -0.00182883, -1, -1, 0, 0, false, 0},
+        {LEFT, 10, false, 5.26144, 1.08667, 0.295541, 0.0784501, 12, 12, 0, 0, false, 0},
+        {RIGHT, 1, false, 49, 0, 0, 0, -176, -176, 0, 0, false, 0},
+        {RIGHT, 2, false, 35.7541, 20.1255, 0.144998, 0.0260477, 11, 11, 0, 0, false, 0},
+        {RIGHT, 10, false, 7.4464, -0.215078, 0.301171, 0.0503642, 7, 7, 0, 0, false, 0},
+    };
+    // clang-format on
+    for (const Expected& w : want) {
+        const std::size_t at = (w.side == LEFT ? 0 : 11) + static_cast<std::size_t>(w.unum - 1);
+        expectPlayers({s.players()[at]}, {w});
+    }
+
+    // The capture's teams had no goalkeeper and never turned a neck: the same message with both.
+    std::string marked = msg;
+    for (const char* name : {"(player LeftTeam 1)", "(player RightTeam 1)"}) {
+        const std::string::size_type at = marked.find(name);
+        ASSERT_NE(std::string::npos, at);
+        marked.insert(at + std::strlen(name) - 1, " goalie");
+    }
+    const std::string turned = "5.26144 1.08667 12 0 ";
+    const std::string::size_type at = marked.find(turned);
+    ASSERT_NE(std::string::npos, at);
+    marked.replace(at, turned.size(), "5.26144 1.08667 12 -40.5 ");
+
+    EXPECT_EQ("", parseCapturing(s, marked, 6.0, GameTime(30, 1)));
+    ASSERT_EQ(22u, s.players().size());
+    expectPlayers(
+        {s.players()[0], s.players()[9], s.players()[11]},
+        {
+            {LEFT, 1, true, 8.076, 13.5348, -0.245338, -0.0338133, -174, -174, 0, 0, false, 0},
+            {LEFT, 10, false, 5.26144, 1.08667, 0.295541, 0.0784501, 12, -28.5, 0, 0, false, 0},
+            {RIGHT, 1, true, 49, 0, 0, 0, -176, -176, 0, 0, false, 0},
+        });
+    for (std::size_t i = 0; i < 22; ++i) {
+        EXPECT_EQ(i % 11 == 0, s.players()[i].goalie()) << i;
+    }
+}
+
 TEST(GlobalVisualSensor, MarksAfterTheNumbers)
 {
     struct Case
@@ -327,9 +398,10 @@ TEST(GlobalVisualSensor, EmptyQuotedNameIsNeverStored)
 
 TEST(GlobalVisualSensor, OlderFormHasBareNamesAndNoMarks)
 {
-    const std::string msg = std::string(HEAD) +
-                            "((ball) 1.5 -2 0.25 -0.5) ((player Home 1 goalie) -50 0 0.1 0 10 20) "
-                            "((player Away 7) 5 6 0.1 0.2 -90 -120 45 k))";
+    // anything after a player's six numbers is no mark in this form
+    const std::string msg = std::string(HEAD6) +
+                            "((ball) 1.5 -2 0.25 -0.5) ((player Home 1 goalie) -50 0 10 20 0.1 0) "
+                            "((player Away 7) 5 6 -90 -120 0.1 0.2 45 k))";
     GlobalVisualSensor s;
     EXPECT_EQ("", parseCapturing(s, msg, 6.9, GameTime(3, 2)));
     EXPECT_EQ(GameTime(3, 2), s.time());
@@ -347,7 +419,7 @@ TEST(GlobalVisualSensor, OlderFormHasBareNamesAndNoMarks)
     // names follow the latest message that lists a team
     EXPECT_EQ("",
               parseCapturing(
-                  s, std::string(HEAD) + "((ball) 0 0 0 0) ((player Guest 2) 1 1 0 0 0 0))", 6.0));
+                  s, std::string(HEAD6) + "((ball) 0 0 0 0) ((player Guest 2) 1 1 0 0 0 0))", 6.0));
     EXPECT_EQ("Guest", s.teamNameLeft());
     EXPECT_EQ("Away", s.teamNameRight());
 }
@@ -355,7 +427,7 @@ TEST(GlobalVisualSensor, OlderFormHasBareNamesAndNoMarks)
 TEST(GlobalVisualSensor, VersionSelectsTheForm)
 {
     const std::string v7 = std::string(HEAD) + "((b) 1 2 3 4) ((p \"A\" 1) 1 1 0 0 0 0))";
-    const std::string v6 = std::string(HEAD) + "((ball) 1 2 3 4) ((player A 1) 1 1 0 0 0 0))";
+    const std::string v6 = std::string(HEAD6) + "((ball) 1 2 3 4) ((player A 1) 1 1 0 0 0 0))";
     GlobalVisualSensor s;
     EXPECT_EQ("", parseCapturing(s, v7, 7.0));
     EXPECT_EQ(1u, s.players().size());
@@ -423,24 +495,33 @@ TEST(GlobalVisualSensor, ErrorsKeepWhatWasReadBefore)
 
 TEST(GlobalVisualSensor, EveryTruncationOfARealMessageIsSafe)
 {
-    const std::string full = fixtureLine("v13_match_start.log", 80);
-    GlobalVisualSensor whole;
-    parseCapturing(whole, full);
-    ASSERT_EQ(22u, whole.players().size());
+    const struct
+    {
+        const char* file;
+        std::size_t line;
+        double version;
+    } cases[] = {{"v13_match_start.log", 80, 13.0}, {"v6_session.log", 62, 6.0}};
+    for (const auto& c : cases) {
+        const std::string full = fixtureLine(c.file, c.line);
+        GlobalVisualSensor whole;
+        parseCapturing(whole, full, c.version);
+        ASSERT_EQ(22u, whole.players().size()) << c.file;
 
-    GlobalVisualSensor s;
-    for (std::size_t len = 0; len <= full.size(); ++len) {
-        const std::string cut = full.substr(0, len);
-        const std::string err = parseCapturing(s, cut);
-        SCOPED_TRACE("length " + std::to_string(len));
-        // at most one report per message
-        ASSERT_LE(std::count(err.begin(), err.end(), '\n'), 1);
-        // players before the cut are unharmed; only the last may have lost digits
-        ASSERT_LE(s.players().size(), 22u);
-        for (std::size_t i = 0; i + 1 < s.players().size(); ++i) {
-            EXPECT_EQ(whole.players()[i].pos().x, s.players()[i].pos().x);
-            EXPECT_EQ(whole.players()[i].body().degree(), s.players()[i].body().degree());
-            EXPECT_EQ(whole.players()[i].pointtoCycle(), s.players()[i].pointtoCycle());
+        GlobalVisualSensor s;
+        for (std::size_t len = 0; len <= full.size(); ++len) {
+            const std::string cut = full.substr(0, len);
+            const std::string err = parseCapturing(s, cut, c.version);
+            SCOPED_TRACE(std::string(c.file) + " length " + std::to_string(len));
+            // at most one report per message
+            ASSERT_LE(std::count(err.begin(), err.end(), '\n'), 1);
+            // players before the cut are unharmed; only the last may have lost digits
+            ASSERT_LE(s.players().size(), 22u);
+            for (std::size_t i = 0; i + 1 < s.players().size(); ++i) {
+                EXPECT_EQ(whole.players()[i].pos().x, s.players()[i].pos().x);
+                EXPECT_EQ(whole.players()[i].vel().y, s.players()[i].vel().y);
+                EXPECT_EQ(whole.players()[i].body().degree(), s.players()[i].body().degree());
+                EXPECT_EQ(whole.players()[i].pointtoCycle(), s.players()[i].pointtoCycle());
+            }
         }
     }
 }

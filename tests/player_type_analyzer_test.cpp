@@ -71,17 +71,27 @@ struct Player
     const char* marks;
 };
 
+// The view in the form of the protocol version: below 7 the angles come before the velocity
+// and there are no marks.
 std::string seeGlobal(const long cycle, const Vector2D& ball, const Vector2D& ball_vel,
-                      const std::vector<Player>& players)
+                      const std::vector<Player>& players, const double version = 13.0)
 {
+    const bool v7 = version >= 7.0;
     std::ostringstream os;
     os << std::setprecision(17);
-    os << "(see_global " << cycle << " ((g l) -52.5 0) ((g r) 52.5 0) ((b) " << ball.x << ' '
-       << ball.y << ' ' << ball_vel.x << ' ' << ball_vel.y << ")";
+    os << (v7 ? "(see_global " : "(see ") << cycle
+       << (v7 ? " ((g l) -52.5 0) ((g r) 52.5 0) ((b) "
+              : " ((goal l) -52.5 0) ((goal r) 52.5 0) ((ball) ")
+       << ball.x << ' ' << ball.y << ' ' << ball_vel.x << ' ' << ball_vel.y << ")";
     for (const Player& p : players) {
-        os << " ((p \"" << p.team << "\" " << p.unum << (p.unum == 1 ? " goalie" : "") << ") "
-           << p.pos.x << ' ' << p.pos.y << ' ' << p.vel.x << ' ' << p.vel.y << ' ' << p.body << " 0"
-           << p.marks << ")";
+        os << (v7 ? " ((p \"" : " ((player ") << p.team << (v7 ? "\" " : " ") << p.unum
+           << (p.unum == 1 ? " goalie" : "") << ") " << p.pos.x << ' ' << p.pos.y;
+        if (v7) {
+            os << ' ' << p.vel.x << ' ' << p.vel.y << ' ' << p.body << " 0" << p.marks << ")";
+        }
+        else {
+            os << ' ' << p.body << " 0 " << p.vel.x << ' ' << p.vel.y << ")";
+        }
     }
     os << ")";
     return os.str();
@@ -105,8 +115,11 @@ public:
     GlobalVisualSensor M_sensor;
     GameMode M_mode;
     std::string M_err;
+    double M_protocol; // the form of the views
 
-    explicit Match(const int client_version = 999, const SideID our_side = NEUTRAL)
+    explicit Match(const int client_version = 999, const SideID our_side = NEUTRAL,
+                   const double protocol = 13.0)
+        : M_protocol(protocol)
     {
         M_world.init(our_side, client_version);
     }
@@ -122,10 +135,10 @@ public:
                     std::vector<Player> players)
     {
         players.push_back(FAR_TEAMMATE);
-        const std::string msg = seeGlobal(t.cycle(), ball, ball_vel, players);
+        const std::string msg = seeGlobal(t.cycle(), ball, ball_vel, players, M_protocol);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        M_sensor.parse(msg.c_str(), 13.0, t);
+        M_sensor.parse(msg.c_str(), M_protocol, t);
         M_world.updateAfterSeeGlobal(M_sensor, t);
         M_err += testing::internal::GetCapturedStderr();
         return testing::internal::GetCapturedStdout();
@@ -190,29 +203,33 @@ TEST(PlayerTypeAnalyzer, DeterminesTheTypeThatExplainsTheMotion)
         {4, {4}, 1}, {5, {5, 6}, 2}, {6, {6}, 1},
     };
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
-        Match match;
-        match.M_world.setPlayerType(LEFT, 5, Hetero_Unknown);
-        ASSERT_EQ(match.analyzer().heteroID(5), Hetero_Unknown);
-        ASSERT_EQ(match.possibleTypes(5), ALL_TYPES);
+    // the views of a trainer below version 7 carry the same motion in their own order
+    for (const double protocol : {13.0, 6.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.type) + " in the form of version " +
+                         std::to_string(protocol));
+            Match match(999, NEUTRAL, protocol);
+            match.M_world.setPlayerType(LEFT, 5, Hetero_Unknown);
+            ASSERT_EQ(match.analyzer().heteroID(5), Hetero_Unknown);
+            ASSERT_EQ(match.possibleTypes(5), ALL_TYPES);
 
-        const std::vector<Player> views = moveByType(5, Vector2D(-10.0, 5.0), c.type);
-        match.setMode("play_on", GameTime(0, 0));
-        std::string out;
-        for (long cycle = 0; cycle < 3; ++cycle) {
-            out += match.see(GameTime(cycle, 0), {views[cycle]});
-            if (cycle == 1) {
-                EXPECT_EQ(match.possibleTypes(5), c.after_turn);
+            const std::vector<Player> views = moveByType(5, Vector2D(-10.0, 5.0), c.type);
+            match.setMode("play_on", GameTime(0, 0));
+            std::string out;
+            for (long cycle = 0; cycle < 3; ++cycle) {
+                out += match.see(GameTime(cycle, 0), {views[cycle]});
+                if (cycle == 1) {
+                    EXPECT_EQ(match.possibleTypes(5), c.after_turn);
+                }
+                EXPECT_EQ(match.analyzer().heteroID(5), cycle < c.decided_at ? -1 : c.type);
             }
-            EXPECT_EQ(match.analyzer().heteroID(5), cycle < c.decided_at ? -1 : c.type);
-        }
 
-        EXPECT_EQ(out, determined(c.decided_at, 5, c.type));
-        EXPECT_EQ(match.possibleTypes(5), std::vector<int>(1, c.type));
-        EXPECT_EQ(match.M_world.heteroID(LEFT, 5), c.type);
-        EXPECT_EQ(match.M_world.playerTypeUsedCountLeft()[c.type], c.type == 0 ? 11 : 1);
-        EXPECT_EQ(match.M_err, "");
+            EXPECT_EQ(out, determined(c.decided_at, 5, c.type));
+            EXPECT_EQ(match.possibleTypes(5), std::vector<int>(1, c.type));
+            EXPECT_EQ(match.M_world.heteroID(LEFT, 5), c.type);
+            EXPECT_EQ(match.M_world.playerTypeUsedCountLeft()[c.type], c.type == 0 ? 11 : 1);
+            EXPECT_EQ(match.M_err, "");
+        }
     }
 }
 
@@ -324,23 +341,28 @@ TEST(PlayerTypeAnalyzer, KickStrikesOutTypesThatCouldNotReachTheBall)
         bool teammate_near;
         bool teammate_kicks;
         std::vector<int> expected;
+        double protocol; // the form of the views
     };
     const Vector2D kicker(-20.0, 10.0);
     const Case cases[] = {
-        {"sole kicker", 999, kicker, true, false, false, reaching},
-        {"bystander in reach", 999, kicker, true, true, false, reaching},
-        {"two kickers", 999, kicker, true, true, true, ALL_TYPES},
-        {"ball not kicked", 999, kicker, false, false, false, ALL_TYPES},
-        {"near a post", 999, Vector2D(50.5, 6.0), true, false, false, ALL_TYPES},
-        {"near the opposite post", 999, Vector2D(-50.5, -6.0), true, false, false, ALL_TYPES},
-        {"beyond the post's reach", 999, Vector2D(49.9, 6.0), true, false, false, reaching},
-        {"sole player in reach", 12, kicker, true, false, false, reaching},
-        {"two players in reach", 12, kicker, true, true, false, ALL_TYPES},
+        {"sole kicker", 999, kicker, true, false, false, reaching, 13.0},
+        {"bystander in reach", 999, kicker, true, true, false, reaching, 13.0},
+        {"two kickers", 999, kicker, true, true, true, ALL_TYPES, 13.0},
+        {"ball not kicked", 999, kicker, false, false, false, ALL_TYPES, 13.0},
+        {"near a post", 999, Vector2D(50.5, 6.0), true, false, false, ALL_TYPES, 13.0},
+        {"near the opposite post", 999, Vector2D(-50.5, -6.0), true, false, false, ALL_TYPES, 13.0},
+        {"beyond the post's reach", 999, Vector2D(49.9, 6.0), true, false, false, reaching, 13.0},
+        {"sole player in reach", 12, kicker, true, false, false, reaching, 13.0},
+        {"two players in reach", 12, kicker, true, true, false, ALL_TYPES, 13.0},
+        {"sole player in reach, older views", 6, kicker, true, false, false, reaching, 6.0},
+        // the trainer's world counts on kick marks, which views below version 7 never carry:
+        // such a kick is not taken for one, and nothing is struck out on it
+        {"no mark in the older views", 999, kicker, true, false, false, ALL_TYPES, 6.0},
     };
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Match match(c.client_version);
+        Match match(c.client_version, NEUTRAL, c.protocol);
         const Vector2D ball = c.kicker - Vector2D(1.12, 0.0);
         const Vector2D ball_vel = c.ball_kicked ? Vector2D(1.0, 0.3) : Vector2D(0.0, 0.0);
         // The old protocol has no kick mark: whoever stood within reach may have kicked.

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -262,12 +263,18 @@ public:
         return true;
     }
 
+    //! a view in the form of either version: "(see_global ...)" from 7 on, "(see ...)" before
+    static bool isView(const std::string& text)
+    {
+        return text.compare(0, 12, "(see_global ") == 0 || text.compare(0, 5, "(see ") == 0;
+    }
+
     //! the next message that is neither a view nor "(think)"; empty after the time-out
     std::string nextReply(int timeout_ms = 2000)
     {
         std::string text;
         while (receive(&text, timeout_ms)) {
-            if (text.compare(0, 12, "(see_global ") != 0 && text != "(think)") {
+            if (!isView(text) && text != "(think)") {
                 return text;
             }
         }
@@ -282,20 +289,24 @@ public:
             if (text == "(think)") {
                 send("(done)");
             }
-            else if (text.compare(0, 12, "(see_global ") == 0) {
+            else if (isView(text)) {
                 return text;
             }
         }
         return std::string();
     }
 
-    //! registers and returns "(init ok)" and the parameter messages that follow it
+    /*!
+      registers and returns "(init ok)" and the parameter messages that follow it: 20 from
+      version 7 on, none before
+    */
     std::vector<std::string> registerAs(const std::string& version)
     {
         send("(init (version " + version + "))");
+        const std::size_t count = std::atof(version.c_str()) < 7.0 ? 1 : 21;
         std::vector<std::string> messages;
         std::string text;
-        while (messages.size() < 21 && receive(&text)) {
+        while (messages.size() < count && receive(&text)) {
             messages.push_back(text);
         }
         return messages;
@@ -306,7 +317,31 @@ using brela_test::startsWith;
 
 long cycleOf(const std::string& view)
 {
-    return std::atol(view.c_str() + 12);
+    return std::atol(view.c_str() + view.find(' ') + 1);
+}
+
+//! the view with every number written as '#' and without goalie marks: its form alone
+std::string formOf(std::string view)
+{
+    for (std::string::size_type at; (at = view.find(" goalie)")) != std::string::npos;) {
+        view.erase(at, 7);
+    }
+    std::string form;
+    for (std::size_t i = 0; i < view.size();) {
+        const bool starts = (i == 0 || view[i - 1] == ' ') &&
+                            (std::isdigit(static_cast<unsigned char>(view[i])) ||
+                             (view[i] == '-' && i + 1 < view.size() &&
+                              std::isdigit(static_cast<unsigned char>(view[i + 1]))));
+        if (!starts) {
+            form += view[i++];
+            continue;
+        }
+        form += '#';
+        while (i < view.size() && std::strchr("0123456789.eE+-", view[i]) != nullptr) {
+            ++i;
+        }
+    }
+    return form;
 }
 
 using brela_test::fixtureLine;
@@ -351,6 +386,9 @@ TEST(SimServerOptions, BadOptionsGiveOneLineAndStatusTwo)
         {{"--synch=on"}, "sim_server: option --synch takes no value (see --help)"},
         {{"--right-team", "LeftTeam"},
          "sim_server: the two teams need different names (see --help)"},
+        {{"--left-goalie", "12"}, "sim_server: bad value '12' for --left-goalie (see --help)"},
+        {{"--left-players", "3", "--left-goalie", "5"},
+         "sim_server: a goalkeeper's number must be one of its side's players (see --help)"},
     };
     for (const auto& c : cases) {
         Child child(c.args);
@@ -634,7 +672,7 @@ TEST(SimServerViews, SensorParsesBothViewForms)
         SCOPED_TRACE(c.version);
         Sim sim(c.args);
         Client client(sim.port);
-        ASSERT_EQ(client.registerAs(c.version).size(), 21u);
+        ASSERT_EQ(client.registerAs(c.version).size(), std::atof(c.version) < 7.0 ? 1u : 21u);
         client.send("(eye on)");
         client.send("(move (ball) 1.5 -2.25)");
         const std::string view = client.nextView();
@@ -656,6 +694,101 @@ TEST(SimServerViews, SensorParsesBothViewForms)
         EXPECT_EQ(sensor.players()[11].side(), brela::RIGHT);
         EXPECT_EQ(sensor.players()[11].unum(), 1);
         EXPECT_FALSE(sensor.players()[12].goalie());
+    }
+}
+
+// Below version 7 the trainer gets what the real server sent in the captured session: no
+// parameter messages, then views under "(see " whose players carry their angles before their
+// velocity; the match is the same one that a newer trainer would see.
+TEST(SimServerViews, OlderFormCarriesTheCapturedShapeAndTheSameMatch)
+{
+    const auto run = [](const char* version, std::vector<std::string>* registration) {
+        Sim sim({"--synch", "--seed", "23"});
+        Client client(sim.port);
+        *registration = client.registerAs(version);
+        client.send("(eye on)");
+        client.send("(change_mode play_on)");
+        std::vector<std::string> views;
+        for (int i = 0; i < 40; ++i) {
+            views.push_back(client.nextView());
+        }
+        return views;
+    };
+    std::vector<std::string> registration;
+    const std::vector<std::string> v13 = run("13", &registration);
+    ASSERT_EQ(registration.size(), 21u);
+    const std::vector<std::string> v6 = run("6", &registration);
+    EXPECT_EQ(registration, std::vector<std::string>({"(init ok)"}));
+    ASSERT_EQ(v6.size(), v13.size());
+
+    ASSERT_EQ(v6.front().compare(0, 5, "(see "), 0) << v6.front();
+    EXPECT_EQ(formOf(v6.front()), formOf(fixtureLine("v6_session.log", 4)));
+
+    std::string errors;
+    bool moved = false;
+    for (std::size_t i = 0; i < v6.size(); ++i) {
+        SCOPED_TRACE("view " + std::to_string(i));
+        ASSERT_EQ(cycleOf(v6[i]), cycleOf(v13[i]));
+        std::string old_errors;
+        std::string new_errors;
+        const brela::GlobalVisualSensor old_form = parseView(v6[i], 6.0, &old_errors);
+        const brela::GlobalVisualSensor new_form = parseView(v13[i], 13.0, &new_errors);
+        errors += old_errors + new_errors;
+        EXPECT_EQ(old_form.ball().pos().x, new_form.ball().pos().x);
+        EXPECT_EQ(old_form.ball().vel().y, new_form.ball().vel().y);
+        ASSERT_EQ(old_form.players().size(), 22u);
+        ASSERT_EQ(new_form.players().size(), 22u);
+        for (std::size_t k = 0; k < 22; ++k) {
+            const brela::GlobalPlayerObject& o = old_form.players()[k];
+            const brela::GlobalPlayerObject& n = new_form.players()[k];
+            EXPECT_EQ(o.side(), n.side());
+            EXPECT_EQ(o.unum(), n.unum());
+            EXPECT_EQ(o.goalie(), n.goalie());
+            EXPECT_EQ(o.pos().x, n.pos().x);
+            EXPECT_EQ(o.pos().y, n.pos().y);
+            EXPECT_EQ(o.vel().x, n.vel().x);
+            EXPECT_EQ(o.vel().y, n.vel().y);
+            EXPECT_EQ(o.body().degree(), n.body().degree());
+            EXPECT_EQ(o.face().degree(), n.face().degree());
+            EXPECT_FALSE(o.kicked());
+            EXPECT_FALSE(o.isTackling());
+            moved = moved || (n.vel().r() > 0.0 && n.body().degree() != 0.0);
+        }
+    }
+    EXPECT_TRUE(moved) << "no player both ran and turned: the order of the numbers went untested";
+    EXPECT_EQ(errors, "");
+}
+
+// Views mark the goalkeepers the way the real server does: "((p "Team" 1 goalie) ...)".
+TEST(SimServerViews, TheGoalieOptionsChooseWhomTheViewsMarkAsKeepers)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> keepers;
+    } cases[] = {
+        {{}, {"l 1", "r 1"}},
+        {{"--left-goalie", "0", "--right-goalie", "4"}, {"r 4"}},
+        {{"--left-players", "2", "--left-goalie", "2", "--right-players", "0"}, {"l 2"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--synch"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Sim sim(args);
+        Client client(sim.port);
+        ASSERT_EQ(client.registerAs("13").size(), 21u);
+        client.send("(eye on)");
+        std::string errors;
+        const brela::GlobalVisualSensor s = parseView(client.nextView(), 13.0, &errors);
+        EXPECT_EQ(errors, "");
+        std::vector<std::string> keepers;
+        for (const brela::GlobalPlayerObject& p : s.players()) {
+            if (p.goalie()) {
+                keepers.push_back(std::string(p.side() == brela::LEFT ? "l " : "r ") +
+                                  std::to_string(p.unum()));
+            }
+        }
+        EXPECT_EQ(keepers, c.keepers) << c.args.size();
     }
 }
 

@@ -645,6 +645,49 @@ TEST(TrainerAgentDispatchTest, RepliesAndOtherMessagesAreLogged)
     }
 }
 
+// The head of the global view follows the version; a view under the other head is no view.
+TEST(TrainerAgentDispatchTest, GlobalViewHeadFollowsTheVersion)
+{
+    const std::string v7_view = seeGlobal(0, 48.5);
+    const std::string v6_view = "(see 0 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 5 0 0 0) "
+                                "((player L 1 goalie) -49 0 0 0 0 0) ((player R 1) 4.5 0 180 0 "
+                                "0 0))";
+    struct Case
+    {
+        const char* version;
+        const std::string& msg;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"13", v7_view, true}, {"7", v7_view, true},  {"6.9", v7_view, false}, {"6", v6_view, true},
+        {"1", v6_view, true},  {"7", v6_view, false}, {"13", v6_view, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + c.msg.substr(0, 12));
+        TestTrainer agent;
+        BasicClient client;
+        ASSERT_TRUE(initAgent(agent, client, {"-v", c.version}));
+        StreamCapture cap;
+        agent.parse(c.msg.c_str());
+        if (c.seen) {
+            EXPECT_EQ(Lines(), cap.err());
+            // before kick-off the clock stands still: each view counts a stopped step
+            EXPECT_EQ(GameTime(0, 1), agent.currentTime());
+            EXPECT_EQ(GameTime(0, 1), agent.visualSensor().time());
+            EXPECT_EQ(GameTime(0, 1), agent.world().seeTime());
+            EXPECT_EQ(2u, agent.world().players().size());
+            EXPECT_TRUE(agent.world().existKickablePlayer());
+        }
+        else {
+            EXPECT_EQ(Lines({"trainer:[0, 0] received unsupported Message : [" + c.msg + "]"}),
+                      cap.err());
+            EXPECT_EQ(GameTime(0, 0), agent.currentTime());
+            EXPECT_EQ(GameTime(-1, 0), agent.visualSensor().time());
+            EXPECT_TRUE(agent.world().players().empty());
+        }
+    }
+}
+
 TEST(TrainerAgentWorldTest, TeamNamesReplyFillsTheNamesItCarries)
 {
     struct Case
@@ -821,6 +864,70 @@ TEST_F(TrainerAgentTest, ReplaysACapturedMatchStart)
                                    (line.find("] recv (error ") != std::string::npos ||
                                     line.find("] recv (warning ") != std::string::npos);
         EXPECT_TRUE(server_report) << line;
+    }
+}
+
+// A version-6 session of a real server: the trainer follows it from the "(see " views alone.
+TEST_F(TrainerAgentTest, FollowsACapturedVersion6Session)
+{
+    ASSERT_TRUE(initAgent(M_agent, M_client, {"-v", "6"}));
+    std::map<long, long> stopped_steps;
+    std::vector<long> kickable_at;
+    long views = 0;
+    StreamCapture cap;
+    for (const std::string& msg : fixtureMessages("v6_session.log")) {
+        M_agent.parse(msg.c_str());
+        long& steps = stopped_steps[M_agent.currentTime().cycle()];
+        steps = std::max(steps, M_agent.currentTime().stopped());
+        if (msg.compare(0, 5, "(see ") == 0) {
+            ++views;
+            EXPECT_EQ(M_agent.currentTime(), M_agent.world().seeTime()) << msg.substr(0, 12);
+            if (M_agent.world().existKickablePlayer()) {
+                kickable_at.push_back(M_agent.currentTime().cycle());
+            }
+        }
+    }
+    EXPECT_EQ(72, views);
+
+    // 10 views before kick-off, then one a cycle
+    for (const auto& entry : stopped_steps) {
+        SCOPED_TRACE(entry.first);
+        EXPECT_EQ(entry.first == 0 ? 10 : 0, entry.second);
+    }
+    // the ball within the default kickable area (no player types below version 7)
+    EXPECT_EQ(std::vector<long>({13, 16, 20, 21, 22, 60}), kickable_at);
+
+    const GlobalWorldModel& world = M_agent.world();
+    EXPECT_EQ(GameTime(62, 0), world.time());
+    EXPECT_EQ(GameMode::PlayOn, M_agent.gameMode().type());
+    EXPECT_EQ("LeftTeam", world.teamNameLeft());
+    EXPECT_EQ("RightTeam", world.teamNameRight());
+    EXPECT_EQ(32.2812, world.ball().pos().x);
+    EXPECT_EQ(1.10463, world.ball().pos().y);
+    ASSERT_EQ(22u, world.players().size());
+    ASSERT_EQ(11u, world.playersLeft().size());
+    const GlobalPlayerObject& left10 = *world.playersLeft()[9];
+    EXPECT_EQ(10, left10.unum());
+    EXPECT_EQ(28.2204, left10.pos().x);
+    EXPECT_EQ(2.42696, left10.pos().y);
+    EXPECT_EQ(0.0400567, left10.vel().x);
+    EXPECT_EQ(-0.00871664, left10.vel().y);
+    EXPECT_EQ(-10.0, left10.body().degree());
+    const GlobalPlayerObject* nearest = world.getPlayerNearestTo(Vector2D(29.5, 2.3));
+    ASSERT_NE(nullptr, nearest);
+    EXPECT_EQ(RIGHT, nearest->side());
+    EXPECT_EQ(7, nearest->unum());
+    EXPECT_EQ(-26.0, nearest->body().degree());
+    EXPECT_EQ(0.0105593, nearest->vel().y);
+    EXPECT_FALSE(nearest->kicked());
+    EXPECT_FALSE(nearest->isPointing());
+
+    // nothing unsupported or unreadable: only the server's own error replies are reported
+    for (const std::string& line : cap.err()) {
+        EXPECT_EQ(std::string::npos, line.find("missed cycles")) << line;
+    }
+    for (const std::string& line : cap.trainerErr()) {
+        EXPECT_TRUE(line.find("] recv (error ") != std::string::npos) << line;
     }
 }
 

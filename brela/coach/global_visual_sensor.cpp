@@ -21,12 +21,15 @@ struct MessageForm
     const char* player_format; // a player's head up to its team word, then the consumed count
     const char* ball_open;     // the literal text that opens the ball entry
     const char* player_open;   // the literal text that opens a player entry
+    bool angles_first;         // X Y BODY NECK VX VY rather than X Y VX VY BODY NECK
     bool has_marks;
 };
 
-const MessageForm V7_FORM = {" ((b) %lf %lf %lf %lf) %n ", " ((p %31[^ ] %n", "((b)", "((p", true};
-const MessageForm V6_FORM = {" ((ball) %lf %lf %lf %lf) %n ", " ((player %31[^ ] %n", "((ball)",
-                             "((player", false};
+const MessageForm V7_FORM = {
+    " ((b) %lf %lf %lf %lf) %n ", " ((p %31[^ ] %n", "((b)", "((p", false, true};
+// What the real server sends below version 7: bare team names, the angles before the velocity.
+const MessageForm V6_FORM = {
+    " ((ball) %lf %lf %lf %lf) %n ", " ((player %31[^ ] %n", "((ball)", "((player", true, false};
 
 inline bool isBlank(const char c)
 {
@@ -375,8 +378,14 @@ void parseEntries(const char* msg, const MessageForm& form, GlobalBallObject& ba
             break;
         }
         player.setPos(v[0], v[1]);
-        player.setVel(v[2], v[3]);
-        player.setAngle(v[4], v[5]);
+        if (form.angles_first) {
+            player.setAngle(v[2], v[3]);
+            player.setVel(v[4], v[5]);
+        }
+        else {
+            player.setVel(v[2], v[3]);
+            player.setAngle(v[4], v[5]);
+        }
         p += n;
 
         if (form.has_marks) {

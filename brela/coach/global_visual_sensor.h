@@ -30,7 +30,9 @@ public:
     //! selects the parser by the protocol version; errors go to standard error
     void parse(const char* msg, const double& version, const GameTime& current);
 
+    //! "(see_global T ... ((p "TEAM" UNUM [goalie]) X Y VX VY BODY NECK [marks]) ...)"
     void parseV7(const char* msg);
+    //! "(see T ... ((player TEAM UNUM [goalie]) X Y BODY NECK VX VY) ...)", below version 7
     void parseV6(const char* msg);
 
     const GameTime& time() const { return M_time; }

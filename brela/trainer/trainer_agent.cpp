@@ -276,7 +276,11 @@ void TrainerAgent::parse(const char* msg)
         return;
     }
 
-    if (startsWith(msg, "(see_global ")) {
+    // The global view is "(see_global " from version 7 on and "(see " before. No server sends
+    // the other head to this version, and the sensor would misread its form: it stays unsupported.
+    const bool global_view =
+        M_config.version() >= 7.0 ? startsWith(msg, "(see_global ") : startsWith(msg, "(see ");
+    if (global_view) {
         analyzeSeeGlobal(msg);
     }
     else if (startsWith(msg, "(hear ")) {

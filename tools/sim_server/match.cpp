@@ -15,8 +15,27 @@ namespace {
 const double PITCH_HALF_LENGTH = 52.5;
 const double PITCH_HALF_WIDTH = 34.0;
 const double PITCH_MARGIN = 5.0;
+const double PENALTY_AREA_LENGTH = 16.5;
+const double PENALTY_AREA_HALF_WIDTH = 20.16;
+const double GOAL_AREA_LENGTH = 5.5;
 const double CHASE_STOP_DIST = 0.5; // a runner stops this close to the ball, well within reach
 const double TACKLE_CHANCE = 0.1;   // per step, for a runner within tackle reach
+
+const double SHOOT_DIST = 22.0;      // from the goal's centre
+const double SHOT_ERROR_DEG = 4.0;   // enough to miss a post now and then from afar
+const double PRESS_DIST = 4.0;       // an opponent this close makes the holder look for a pass
+const double OPEN_MARGIN = 3.0;      // how much more room a teammate needs to be worth the pass
+const double BACK_PASS_CHANCE = 0.2; // of a pass to the keeper when no field player is open
+const double PASS_MIN_DIST = 3.0;
+const double PASS_MAX_DIST = 30.0;
+const double PASS_ARRIVAL_SPEED = 1.0; // the ball's speed when it reaches the receiver
+const double PASS_ERROR_DEG = 3.0;
+const double DRIBBLE_SPEED_RATE = 0.6; // of the dribbler's top speed: pressers can catch up
+const double DRIBBLE_LEAD = 0.6;       // the ball kept this far ahead, well within reach
+const double DODGE_DIST = 5.0;         // a dribbler turns away from an opponent this close ahead
+const double DODGE_DEG = 45.0;
+const double GUARD_DIST = 2.5; // a goalkeeper's distance from its goal's centre towards the ball
+const double NO_OPPONENT = 1000.0;
 
 // The left team's positions; the right team holds the mirror image.
 const Vector2D HOME_POSITIONS[11] = {
@@ -41,6 +60,27 @@ Vector2D clampToArea(const Vector2D& pos)
         std::clamp(pos.y, -PITCH_HALF_WIDTH - PITCH_MARGIN, PITCH_HALF_WIDTH + PITCH_MARGIN));
 }
 
+//! within the penalty area in front of the goal of side
+bool inPenaltyArea(const Vector2D& pos, int side)
+{
+    const double depth = PITCH_HALF_LENGTH + side * pos.x; // from that goal's line
+    return depth >= 0.0 && depth <= PENALTY_AREA_LENGTH &&
+           std::fabs(pos.y) <= PENALTY_AREA_HALF_WIDTH;
+}
+
+//! the formation spot of a player; the goalkeeper takes the one in front of the goal
+Vector2D formationSpot(int side, int unum, int goalie)
+{
+    int slot = unum;
+    if (goalie > 0 && unum == goalie) {
+        slot = 1;
+    }
+    else if (goalie > 0 && unum == 1) {
+        slot = goalie;
+    }
+    return HOME_POSITIONS[slot - 1] * static_cast<double>(side);
+}
+
 void appendNumbers(std::string& out, const double* values, int n)
 {
     char buf[32];
@@ -63,15 +103,17 @@ Physics Physics::from(const ParamSet& sparam)
     p.max_dash_power = sparam.real("max_dash_power");
     p.tackle_dist = sparam.real("tackle_dist");
     p.tackle_cycles = static_cast<int>(sparam.real("tackle_cycles"));
+    p.catch_area_l = sparam.real("catchable_area_l");
+    p.catch_ban_cycle = static_cast<int>(sparam.real("catch_ban_cycle"));
+    p.side_dash_rate = sparam.real("side_dash_rate");
     return p;
 }
 
-Match::Match(const Physics& physics, std::vector<PlayerTypeValues> types,
-             const std::string& left_team, int left_players, const std::string& right_team,
-             int right_players, long cycles, Rng& rng, MatchEvents& events)
+Match::Match(const Physics& physics, std::vector<PlayerTypeValues> types, const TeamSetup& left,
+             const TeamSetup& right, long cycles, Rng& rng, MatchEvents& events)
     : M_physics(physics)
     , M_types(std::move(types))
-    , M_team_names{left_team, right_team}
+    , M_team_names{left.name, right.name}
     , M_cycles(cycles)
     , M_rng(rng)
     , M_events(events)
@@ -79,19 +121,23 @@ Match::Match(const Physics& physics, std::vector<PlayerTypeValues> types,
     if (M_types.empty()) {
         M_types.push_back(PlayerTypeValues());
     }
-    const int counts[2] = {std::clamp(left_players, 0, 11), std::clamp(right_players, 0, 11)};
+    const TeamSetup* setups[2] = {&left, &right};
     M_players.reserve(22);
     for (int s = 0; s < 2; ++s) {
         const int side = s == 0 ? 1 : -1;
-        for (int unum = 1; unum <= counts[s]; ++unum) {
+        const int goalie = std::clamp(setups[s]->goalie, 0, 11);
+        for (int unum = 1; unum <= std::clamp(setups[s]->players, 0, 11); ++unum) {
             Player p;
             p.side = side;
             p.unum = unum;
-            p.home = HOME_POSITIONS[unum - 1] * static_cast<double>(side);
+            p.goalie = unum == goalie;
+            p.home = formationSpot(side, unum, goalie);
             M_players.push_back(p);
         }
     }
     sendHome();
+    M_path.fill(M_ball_pos);
+    M_ball_dist2.fill(0.0);
 }
 
 const std::string& Match::teamName(int side) const
@@ -170,9 +216,14 @@ void Match::step()
     }
     for (Player& p : M_players) {
         p.kicked = false;
+        if (p.catch_ban > 0) {
+            --p.catch_ban;
+        }
     }
 
-    kickOrStop();
+    if (!catchBall()) {
+        kickOrStop();
+    }
     moveBallOneStep();
     movePlayers();
     refereeBall();
@@ -189,23 +240,77 @@ void Match::endPause()
         M_ball_pos = Vector2D(0.0, 0.0);
         M_ball_vel = Vector2D(0.0, 0.0);
         M_last_touch = 0;
+        M_last_kicker = -1;
+        M_receiver = -1;
+        // a kick-off needs every player in its own half: the trainer's spots are forgotten
+        for (Player& p : M_players) {
+            int goalie = 0;
+            for (const Player& q : M_players) {
+                goalie = q.side == p.side && q.goalie ? q.unum : goalie;
+            }
+            p.home = formationSpot(p.side, p.unum, goalie);
+        }
         sendHome();
     }
     setMode(SET_PLAY, M_side, M_pause_restart + suffix(M_side));
+}
+
+bool Match::keepsGoal(const Player& p) const
+{
+    // A goalkeeper the trainer placed out of its area plays as a field player there.
+    return p.goalie && inPenaltyArea(p.home, p.side);
+}
+
+bool Match::catchBall()
+{
+    if (M_kind != PLAY_ON) {
+        return false;
+    }
+    for (std::size_t i = 0; i < M_players.size(); ++i) {
+        Player& p = M_players[i];
+        if (!p.goalie || p.tackle_left > 0 || p.catch_ban > 0 ||
+            M_last_kicker == static_cast<int>(i) || !inPenaltyArea(M_ball_pos, p.side) ||
+            p.pos.dist(M_ball_pos) > M_physics.catch_area_l)
+        {
+            continue;
+        }
+        const bool back_pass = M_last_kicker >= 0 && M_players[M_last_kicker].side == p.side;
+        M_ball_vel = Vector2D(0.0, 0.0);
+        M_last_touch = p.side;
+        M_last_kicker = static_cast<int>(i);
+        M_receiver = -1;
+        p.catch_ban = M_physics.catch_ban_cycle;
+        announce(std::string("goalie_catch_ball") + suffix(p.side));
+        if (back_pass) {
+            // the keeper may not take a teammate's kick in its hands
+            M_pause_restart = "indirect_free_kick";
+            M_pause_left = FOUL_PAUSE;
+            setMode(PAUSE, -p.side, std::string("back_pass") + suffix(p.side));
+        }
+        else {
+            setMode(SET_PLAY, p.side, std::string("free_kick") + suffix(p.side));
+        }
+        return true;
+    }
+    return false;
 }
 
 void Match::kickOrStop()
 {
     Player* kicker = nullptr;
     double best = 0.0;
-    for (Player& p : M_players) {
-        if (p.tackle_left > 0 || !mayKick(p)) {
+    for (std::size_t i = 0; i < M_players.size(); ++i) {
+        Player& p = M_players[i];
+        // a pass on its way is the receiver's: the passer does not play it again
+        const bool passed = M_receiver >= 0 && M_last_kicker == static_cast<int>(i);
+        if (p.tackle_left > 0 || !mayKick(p) || passed) {
             continue;
         }
-        const double d = p.pos.dist(M_ball_pos);
-        if (d < kickableAreaOf(p) && (!kicker || d < best)) {
+        const double d2 = p.pos.dist2(M_ball_pos);
+        const double reach = kickableAreaOf(p);
+        if (d2 < reach * reach && (!kicker || d2 < best)) {
             kicker = &p;
-            best = d;
+            best = d2;
         }
     }
 
@@ -214,13 +319,9 @@ void Match::kickOrStop()
             M_ball_vel = Vector2D(0.0, 0.0); // no kicks before kick-off: the ball is only stopped
             return;
         }
-        const Vector2D goal(PITCH_HALF_LENGTH * kicker->side, 0.0);
-        const AngleDeg dir = (goal - M_ball_pos).th() + M_rng.uniform(-45.0, 45.0);
-        const double speed = M_rng.uniform(0.75, 1.0) * M_physics.ball_speed_max;
-        M_ball_vel = Vector2D::polar2vector(speed, dir);
-        kicker->kicked = true;
-        M_last_touch = kicker->side;
-        if (M_kind == SET_PLAY) {
+        const bool set_play = M_kind == SET_PLAY;
+        playBall(*kicker);
+        if (set_play) {
             setMode(PLAY_ON, 0, "play_on");
         }
         return;
@@ -230,12 +331,14 @@ void Match::kickOrStop()
         return;
     }
     // A runner that is close but not yet within reach sometimes goes for the ball with a tackle.
-    for (Player& p : M_players) {
+    for (std::size_t i = 0; i < M_players.size(); ++i) {
+        Player& p = M_players[i];
         if (p.tackle_left > 0) {
             continue;
         }
-        const double d = p.pos.dist(M_ball_pos);
-        if (d < kickableAreaOf(p) || d >= M_physics.tackle_dist) {
+        const double d2 = p.pos.dist2(M_ball_pos);
+        const double reach = kickableAreaOf(p);
+        if (d2 < reach * reach || d2 >= M_physics.tackle_dist * M_physics.tackle_dist) {
             continue;
         }
         if (M_rng.uniform(0.0, 1.0) >= TACKLE_CHANCE) {
@@ -248,8 +351,263 @@ void Match::kickOrStop()
         p.tackle_left = M_physics.tackle_cycles;
         p.vel = Vector2D(0.0, 0.0);
         M_last_touch = p.side;
+        M_last_kicker = static_cast<int>(i);
+        M_receiver = -1;
         return;
     }
+}
+
+void Match::touch(const Player& p, int receiver)
+{
+    M_last_touch = p.side;
+    M_last_kicker = static_cast<int>(&p - M_players.data());
+    M_receiver = receiver;
+}
+
+void Match::playBall(Player& p)
+{
+    p.kicked = true;
+    const double max_speed = M_physics.ball_speed_max;
+    const auto kickAt = [this](const Vector2D& to, double speed, double error_deg) {
+        const AngleDeg dir = (to - M_ball_pos).th() + M_rng.uniform(-error_deg, error_deg);
+        M_ball_vel = Vector2D::polar2vector(speed, dir);
+    };
+    const auto pass = [&](int mate) {
+        const Vector2D& to = M_players[mate].pos;
+        kickAt(to, passVelocity(to).r(), PASS_ERROR_DEG);
+        touch(p, mate);
+    };
+
+    Vector2D target;
+    const bool keeper = keepsGoal(p) && inPenaltyArea(M_ball_pos, p.side);
+    if (!keeper && shotTarget(p, &target)) {
+        kickAt(target, max_speed, SHOT_ERROR_DEG);
+        touch(p, -1);
+        return;
+    }
+    const Vector2D goal(PITCH_HALF_LENGTH * p.side, 0.0);
+    if (keeper || M_kind == SET_PLAY) {
+        // no dribbling from a set play or out of the keeper's hands: to the most open
+        // teammate, or well away
+        const int mate = passTarget(p, 0.0);
+        if (mate >= 0) {
+            pass(mate);
+            return;
+        }
+        kickAt(goal, M_rng.uniform(0.75, 1.0) * max_speed, 45.0);
+        touch(p, -1);
+        return;
+    }
+    const double room = opennessOf(p.pos, p.side);
+    if (room <= PRESS_DIST) {
+        const int mate = passTarget(p, room + OPEN_MARGIN);
+        if (mate >= 0) {
+            pass(mate);
+            return;
+        }
+    }
+
+    // Dribble: the ball a little ahead of where the player will be after this step.
+    Vector2D dir = goal - p.pos;
+    dir.setLength(1.0);
+    const Player* nearest = nullptr;
+    double nearest_dist = DODGE_DIST;
+    for (const Player& o : M_players) {
+        const double d = o.pos.dist(p.pos);
+        if (o.side != p.side && d < nearest_dist) {
+            nearest = &o;
+            nearest_dist = d;
+        }
+    }
+    if (nearest) {
+        const double off = ((nearest->pos - p.pos).th() - dir.th()).degree();
+        if (std::fabs(off) < 60.0) {
+            dir.rotate(off > 0.0 ? -DODGE_DEG : DODGE_DEG);
+        }
+    }
+    const double ahead = speedOf(p) * DRIBBLE_SPEED_RATE + DRIBBLE_LEAD;
+    M_ball_vel = p.pos + dir * ahead - M_ball_pos;
+    touch(p, -1);
+}
+
+Vector2D Match::passVelocity(const Vector2D& to) const
+{
+    // the ball slows by (1 - decay) for each metre it goes
+    const double speed = PASS_ARRIVAL_SPEED + (1.0 - M_physics.ball_decay) * M_ball_pos.dist(to);
+    return Vector2D::polar2vector(std::min(speed, M_physics.ball_speed_max),
+                                  (to - M_ball_pos).th());
+}
+
+double Match::opennessOf(const Vector2D& pos, int side) const
+{
+    double room2 = NO_OPPONENT * NO_OPPONENT;
+    for (const Player& o : M_players) {
+        if (o.side != side) {
+            room2 = std::min(room2, o.pos.dist2(pos));
+        }
+    }
+    return std::sqrt(room2);
+}
+
+bool Match::laneClear(const Vector2D& vel, double length, int side, bool shot) const
+{
+    // where the ball will be, step by step, until it has gone the length; an opponent that can
+    // be there by then cuts it off (a shot leaves the keeper to its fate)
+    std::array<Vector2D, PATH_STEPS> path;
+    int steps = 0;
+    Vector2D pos = M_ball_pos;
+    Vector2D v = vel;
+    for (double gone = 0.0; steps < PATH_STEPS && gone < length; ++steps) {
+        pos += v;
+        gone += v.r();
+        v *= M_physics.ball_decay;
+        path[steps] = pos;
+    }
+    for (const Player& o : M_players) {
+        if (o.side == side || o.tackle_left > 0 || (shot && keepsGoal(o))) {
+            continue;
+        }
+        const double speed = speedOf(o);
+        const double reach = kickableAreaOf(o);
+        for (int n = 0; n < steps; ++n) {
+            const double r = (n + 1) * speed + reach;
+            if (o.pos.dist2(path[n]) <= r * r) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int Match::passTarget(const Player& holder, double min_openness)
+{
+    // the keeper only now and then when no field player will do: a back pass it then catches
+    // is a foul
+    int best[2] = {-1, -1}; // field player, keeper
+    double best_room[2] = {min_openness, min_openness};
+    for (std::size_t i = 0; i < M_players.size(); ++i) {
+        const Player& mate = M_players[i];
+        if (&mate == &holder || mate.side != holder.side || mate.tackle_left > 0) {
+            continue;
+        }
+        const double d = mate.pos.dist(M_ball_pos);
+        if (d < PASS_MIN_DIST || d > PASS_MAX_DIST) {
+            continue;
+        }
+        const int k = keepsGoal(mate) ? 1 : 0;
+        const double room = opennessOf(mate.pos, mate.side);
+        if (room >= best_room[k] &&
+            laneClear(passVelocity(mate.pos), d - kickableAreaOf(mate), holder.side, false))
+        {
+            best[k] = static_cast<int>(i);
+            best_room[k] = room;
+        }
+    }
+    if (best[0] >= 0 || best[1] < 0) {
+        return best[0];
+    }
+    return M_rng.uniform(0.0, 1.0) < BACK_PASS_CHANCE ? best[1] : -1;
+}
+
+bool Match::shotTarget(const Player& p, Vector2D* target)
+{
+    const Vector2D goal(PITCH_HALF_LENGTH * p.side, 0.0);
+    if (M_ball_pos.dist(goal) > SHOOT_DIST) {
+        return false;
+    }
+    // the far side from the keeper, well inside the post
+    double keeper_y = M_rng.uniform(-1.0, 1.0);
+    for (const Player& o : M_players) {
+        if (o.side != p.side && keepsGoal(o)) {
+            keeper_y = o.pos.y;
+        }
+    }
+    const double half = M_physics.goal_width * 0.5;
+    const double aim = M_rng.uniform(half - 3.5, half - 1.0);
+    for (const double sign : {keeper_y > 0.0 ? -1.0 : 1.0, keeper_y > 0.0 ? 1.0 : -1.0}) {
+        const Vector2D to(goal.x, sign * aim);
+        const Vector2D vel =
+            Vector2D::polar2vector(M_physics.ball_speed_max, (to - M_ball_pos).th());
+        if (laneClear(vel, M_ball_pos.dist(to), p.side, true)) {
+            *target = to;
+            return true;
+        }
+    }
+    return false;
+}
+
+int Match::interceptStep(const Player& p, double reach) const
+{
+    const double speed = speedOf(p);
+    for (int n = 0; n <= PATH_STEPS; ++n) {
+        const double r = (n + 1) * speed + reach;
+        if (p.pos.dist2(M_path[n]) <= r * r) {
+            return n;
+        }
+    }
+    return -1;
+}
+
+Vector2D Match::goalieTarget(const Player& p, double* stop) const
+{
+    const double line_x = -PITCH_HALF_LENGTH * p.side; // its own goal line
+    const Vector2D goal(line_x, 0.0);
+    *stop = 0.0;
+    if (mayChase(p.side) && M_kind != BEFORE_KICK_OFF) {
+        // a ball heading at the goal: meet it on its way while within the area, or on the line
+        int cross = 0; // the step in which it crosses the line, if it is still in front of it
+        for (int n = 0; n <= PATH_STEPS && cross == 0; ++n) {
+            if (-p.side * M_path[n].x >= PITCH_HALF_LENGTH) {
+                cross = n > 0 ? n : -1;
+            }
+        }
+        if (cross > 0) {
+            const Vector2D& a = M_path[cross - 1];
+            const Vector2D& b = M_path[cross];
+            const double y = a.y + (b.y - a.y) * (line_x - a.x) / (b.x - a.x);
+            const double half = M_physics.goal_width * 0.5;
+            if (std::fabs(y) < half + 1.0) {
+                // it stays near its line, and moves along it slower than out from it
+                const double speed = speedOf(p);
+                const double side_speed = speed * M_physics.side_dash_rate;
+                const double reach = M_physics.catch_area_l * 0.9;
+                for (int n = 0; n < cross; ++n) {
+                    const Vector2D gap = M_path[n] - p.pos;
+                    if (p.side * (M_path[n].x - line_x) <= GOAL_AREA_LENGTH &&
+                        std::fabs(gap.x) <= (n + 1) * speed + reach &&
+                        std::fabs(gap.y) <= (n + 1) * side_speed + reach)
+                    {
+                        return M_path[n];
+                    }
+                }
+                return Vector2D(line_x + 0.5 * p.side, std::clamp(y, -half, half));
+            }
+        }
+        // a ball loose in the area: the keeper goes for it when no teammate is nearer
+        if (inPenaltyArea(M_ball_pos, p.side)) {
+            const double d2 = M_ball_dist2[&p - M_players.data()];
+            bool nearest = true;
+            for (std::size_t i = 0; i < M_players.size(); ++i) {
+                const Player& q = M_players[i];
+                nearest =
+                    nearest && (q.side != p.side || q.tackle_left > 0 || M_ball_dist2[i] >= d2);
+            }
+            if (nearest) {
+                const int n = interceptStep(p, CHASE_STOP_DIST);
+                *stop = CHASE_STOP_DIST;
+                return M_path[n < 0 ? PATH_STEPS : n];
+            }
+        }
+    }
+    Vector2D dir = M_ball_pos - goal;
+    if (dir.r() < 0.01) {
+        dir = Vector2D(p.side, 0.0);
+    }
+    Vector2D guard = goal + dir.setLength(GUARD_DIST);
+    if (p.side * (guard.x - line_x) < 0.5) {
+        guard.x = line_x + 0.5 * p.side;
+    }
+    return guard;
 }
 
 void Match::moveBallOneStep()
@@ -258,35 +616,79 @@ void Match::moveBallOneStep()
     if (speed > M_physics.ball_speed_max) {
         M_ball_vel *= M_physics.ball_speed_max / speed;
     }
+    M_ball_prev = M_ball_pos;
     M_ball_pos += M_ball_vel;
     M_ball_vel *= M_physics.ball_decay;
 }
 
 void Match::movePlayers()
 {
-    const Player* runner[2] = {nullptr, nullptr};
-    double runner_dist[2] = {0.0, 0.0};
-    for (const Player& p : M_players) {
-        const int s = sideIndex(p.side);
-        if (p.tackle_left > 0 || !mayChase(p.side)) {
+    // where the ball will be, step by step, if nobody touches it
+    Vector2D pos = M_ball_pos;
+    Vector2D vel = M_ball_vel;
+    for (Vector2D& at : M_path) {
+        at = pos;
+        pos += vel;
+        vel *= M_physics.ball_decay;
+    }
+    for (std::size_t i = 0; i < M_players.size(); ++i) {
+        M_ball_dist2[i] = M_players[i].pos.dist2(M_ball_pos);
+    }
+
+    // Who goes for the ball: the pass's receiver or the nearest of the team that touched it
+    // last; the nearest two of the other team, pressing. The keepers decide for themselves.
+    int runners[2][2] = {{-1, -1}, {-1, -1}};
+    for (int s = 0; s < 2; ++s) {
+        const int side = s == 0 ? 1 : -1;
+        if (!mayChase(side)) {
             continue;
         }
-        const double d = p.pos.dist(M_ball_pos);
-        if (!runner[s] || d < runner_dist[s]) {
-            runner[s] = &p;
-            runner_dist[s] = d;
+        const int wanted = M_kind == PLAY_ON && M_last_touch == -side ? 2 : 1;
+        int count = 0;
+        if (M_receiver >= 0 && M_players[M_receiver].side == side &&
+            M_players[M_receiver].tackle_left == 0) {
+            runners[s][count++] = M_receiver;
+        }
+        while (count < wanted) {
+            int best = -1;
+            double best_dist = 0.0;
+            for (std::size_t i = 0; i < M_players.size(); ++i) {
+                const Player& p = M_players[i];
+                const int index = static_cast<int>(i);
+                if (p.side != side || p.tackle_left > 0 || keepsGoal(p) || index == runners[s][0]) {
+                    continue;
+                }
+                if (best < 0 || M_ball_dist2[i] < best_dist) {
+                    best = index;
+                    best_dist = M_ball_dist2[i];
+                }
+            }
+            if (best < 0) {
+                break;
+            }
+            runners[s][count++] = best;
         }
     }
 
-    for (Player& p : M_players) {
+    for (std::size_t i = 0; i < M_players.size(); ++i) {
+        Player& p = M_players[i];
         if (p.tackle_left > 0) {
             --p.tackle_left;
             p.vel = Vector2D(0.0, 0.0);
             continue;
         }
-        const bool runs = runner[sideIndex(p.side)] == &p;
-        const Vector2D target = runs ? M_ball_pos : p.home;
-        const double stop = runs ? CHASE_STOP_DIST : 0.0;
+        const int s = sideIndex(p.side);
+        const int index = static_cast<int>(i);
+        Vector2D target = p.home;
+        double stop = 0.0;
+        if (keepsGoal(p)) {
+            target = goalieTarget(p, &stop);
+        }
+        else if (runners[s][0] == index || runners[s][1] == index) {
+            const int n = interceptStep(p, CHASE_STOP_DIST);
+            target = M_path[n < 0 ? PATH_STEPS : n];
+            stop = CHASE_STOP_DIST;
+        }
         const Vector2D diff = target - p.pos;
         const double dist = diff.r();
         Vector2D move(0.0, 0.0);
@@ -296,6 +698,13 @@ void Match::movePlayers()
             if (len > 0.01) {
                 p.body = move.th().degree();
             }
+        }
+        if (keepsGoal(p)) {
+            // A keeper faces the ball and moves along its line with side dashes: it cannot
+            // cover the whole goal in the time a shot takes.
+            const double side_speed = speedOf(p) * M_physics.side_dash_rate;
+            move.y = std::clamp(move.y, -side_speed, side_speed);
+            p.body = (M_ball_pos - p.pos).th().degree();
         }
         p.pos += move;
         p.vel = move * M_physics.player_decay;
@@ -307,44 +716,60 @@ void Match::refereeBall()
     if (M_kind != PLAY_ON && M_kind != SET_PLAY) {
         return;
     }
-    const double x = M_ball_pos.x;
-    const double y = M_ball_pos.y;
-    const double sx = x >= 0.0 ? 1.0 : -1.0;
-    const double sy = y >= 0.0 ? 1.0 : -1.0;
+    const Vector2D& from = M_ball_prev;
+    const Vector2D& to = M_ball_pos;
+    if (std::fabs(to.x) <= PITCH_HALF_LENGTH && std::fabs(to.y) <= PITCH_HALF_WIDTH) {
+        return;
+    }
+    // where it left the field: over a goal line unless it crossed a touch line first
+    const double sx = to.x >= 0.0 ? 1.0 : -1.0;
+    const double sy = to.y >= 0.0 ? 1.0 : -1.0;
+    double cross_y = to.y;
+    if (std::fabs(from.x) <= PITCH_HALF_LENGTH && std::fabs(to.x) > PITCH_HALF_LENGTH) {
+        cross_y = from.y + (to.y - from.y) * (sx * PITCH_HALF_LENGTH - from.x) / (to.x - from.x);
+    }
+    M_ball_vel = Vector2D(0.0, 0.0);
+    M_receiver = -1;
 
-    if (std::fabs(x) > PITCH_HALF_LENGTH) {
-        const int defender = x > 0.0 ? -1 : 1; // whose goal line it is
-        M_ball_vel = Vector2D(0.0, 0.0);
-        if (std::fabs(y) < M_physics.goal_width * 0.5) {
+    if (std::fabs(to.x) > PITCH_HALF_LENGTH && std::fabs(cross_y) <= PITCH_HALF_WIDTH) {
+        const int defender = to.x > 0.0 ? -1 : 1; // whose goal line it is
+        const double cy = cross_y >= 0.0 ? 1.0 : -1.0;
+        if (std::fabs(cross_y) < M_physics.goal_width * 0.5) {
             const int scorer = -defender;
             const int goals = ++M_score[sideIndex(scorer)];
             M_last_touch = 0;
+            M_last_kicker = -1;
             M_pause_restart = "kick_off";
             M_pause_left = GOAL_PAUSE;
             setMode(PAUSE, defender,
                     std::string("goal") + suffix(scorer) + "_" + std::to_string(goals));
         }
         else if (M_last_touch == defender) {
-            M_ball_pos = Vector2D(sx * (PITCH_HALF_LENGTH - 1.0), sy * (PITCH_HALF_WIDTH - 1.0));
+            M_ball_pos = Vector2D(sx * (PITCH_HALF_LENGTH - 1.0), cy * (PITCH_HALF_WIDTH - 1.0));
             setMode(SET_PLAY, -defender, std::string("corner_kick") + suffix(-defender));
         }
         else {
-            M_ball_pos = Vector2D(sx * (PITCH_HALF_LENGTH - 5.5), sy * 9.16);
+            M_ball_pos = Vector2D(sx * (PITCH_HALF_LENGTH - GOAL_AREA_LENGTH), cy * 9.16);
             setMode(SET_PLAY, defender, std::string("goal_kick") + suffix(defender));
         }
+        return;
     }
-    else if (std::fabs(y) > PITCH_HALF_WIDTH) {
-        const int side = M_last_touch != 0 ? -M_last_touch : (x >= 0.0 ? 1 : -1);
-        M_ball_pos = Vector2D(x, sy * PITCH_HALF_WIDTH);
-        M_ball_vel = Vector2D(0.0, 0.0);
-        setMode(SET_PLAY, side, std::string("kick_in") + suffix(side));
+
+    double cross_x = to.x;
+    if (std::fabs(from.y) <= PITCH_HALF_WIDTH && std::fabs(to.y) > PITCH_HALF_WIDTH) {
+        cross_x = from.x + (to.x - from.x) * (sy * PITCH_HALF_WIDTH - from.y) / (to.y - from.y);
     }
+    cross_x = std::clamp(cross_x, -PITCH_HALF_LENGTH, PITCH_HALF_LENGTH);
+    const int side = M_last_touch != 0 ? -M_last_touch : (cross_x >= 0.0 ? 1 : -1);
+    M_ball_pos = Vector2D(cross_x, sy * PITCH_HALF_WIDTH);
+    setMode(SET_PLAY, side, std::string("kick_in") + suffix(side));
 }
 
 void Match::noteReaches()
 {
     for (Player& p : M_players) {
-        const bool at_ball = p.pos.dist(M_ball_pos) < kickableAreaOf(p);
+        const double reach = kickableAreaOf(p);
+        const bool at_ball = p.pos.dist2(M_ball_pos) < reach * reach;
         if (at_ball && !p.at_ball) {
             M_events.note("reach " + M_team_names[sideIndex(p.side)] + " " +
                           std::to_string(p.unum));
@@ -398,12 +823,13 @@ bool Match::changeMode(const std::string& text)
             return true;
         }
     }
-    // Fouls stop the clock for a while; then the other team takes a free kick.
+    // Fouls stop the clock for a while; then the other team takes a free kick, an indirect one
+    // after a back pass.
     static const char* const S_fouls[] = {"offside",   "foul_charge",     "foul_push",
                                           "back_pass", "free_kick_fault", "catch_fault"};
     for (const char* name : S_fouls) {
         if (base == name) {
-            M_pause_restart = "free_kick";
+            M_pause_restart = base == "back_pass" ? "indirect_free_kick" : "free_kick";
             M_pause_left = FOUL_PAUSE;
             setMode(PAUSE, -side, text);
             return true;
@@ -415,8 +841,11 @@ bool Match::changeMode(const std::string& text)
 void Match::moveBall(const Vector2D& pos, const Vector2D& vel)
 {
     M_ball_pos = clampToArea(pos);
+    M_ball_prev = M_ball_pos;
     M_ball_vel = vel;
     M_last_touch = 0;
+    M_last_kicker = -1;
+    M_receiver = -1;
 }
 
 Match::Player* Match::findPlayer(const std::string& team, int unum, bool* no_team)
@@ -440,6 +869,7 @@ Match::Player* Match::findPlayer(const std::string& team, int unum, bool* no_tea
 void Match::movePlayer(Player& p, const Vector2D& pos, const double* body, const Vector2D* vel)
 {
     p.pos = clampToArea(pos);
+    p.home = p.pos; // the spot it holds from now on
     if (body) {
         p.body = AngleDeg(*body).degree();
     }
@@ -489,14 +919,22 @@ void Match::appendView(std::string& out, const char* head, bool v7) const
         out += name;
         out += v7 ? "\" " : " ";
         out += std::to_string(p.unum);
-        if (p.unum == 1) {
+        if (p.goalie) {
             out += " goalie";
         }
         out += ')';
-        const double values[4] = {p.pos.x, p.pos.y, p.vel.x, p.vel.y};
-        appendNumbers(out, values, 4);
+        // the real server: X Y VX VY BODY NECK from version 7 on, X Y BODY NECK VX VY before
         std::snprintf(buf, sizeof(buf), " %ld 0", std::lround(AngleDeg(p.body).degree()));
-        out += buf;
+        const double pos[2] = {p.pos.x, p.pos.y};
+        const double vel[2] = {p.vel.x, p.vel.y};
+        appendNumbers(out, pos, 2);
+        if (!v7) {
+            out += buf;
+        }
+        appendNumbers(out, vel, 2);
+        if (v7) {
+            out += buf;
+        }
         if (v7 && p.kicked) {
             out += " k";
         }

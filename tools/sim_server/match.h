@@ -6,6 +6,7 @@
 
 #include <brela/geom/vector_2d.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -33,17 +34,33 @@ struct Physics
     double max_dash_power = 100.0;
     double tackle_dist = 2.0;
     int tackle_cycles = 10;
+    double catch_area_l = 1.2;
+    int catch_ban_cycle = 5;
+    double side_dash_rate = 0.4;
 
     static Physics from(const ParamSet& sparam);
+};
+
+//! one side's make-up
+struct TeamSetup
+{
+    std::string name;
+    int players = 11;
+    int goalie = 1; //!< the goalkeeper's uniform number; 0: none
 };
 
 /*!
   \brief a match of two teams: clock, play modes, ball and players.
 
-  The nearest player of each team runs for the ball, the others hold their positions; a player
-  that reaches the ball kicks it away (before kick-off it only stops it). The referee calls
-  goals, balls out of the field and the end of the match. The clock stands still before
-  kick-off and while a goal or a foul is being dealt with.
+  A player with the ball within reach shoots when the goal is near and the line is clear, passes
+  to a clearly more open teammate when an opponent closes in, and otherwise dribbles towards the
+  opponent's goal. Without the ball, the team that last touched it sends the nearest player (or
+  the pass's receiver) after it and the other team presses with its nearest two; everyone else
+  holds the spot the trainer last moved them to. A goalkeeper placed in its penalty area guards
+  its goal, runs out to balls heading at it or loose in its area and catches them there. The
+  referee calls goals, balls out of the field, the keeper's catches, back passes to the keeper and
+  the end of the match. The clock stands still before kick-off and while a goal or a foul is
+  being dealt with.
 */
 class Match
 {
@@ -64,15 +81,19 @@ public:
         int type = 0;
         brela::Vector2D pos;
         brela::Vector2D vel;
-        brela::Vector2D home;
+        brela::Vector2D home; //!< the spot the player holds: its last trainer-given position
         double body = 0.0;
+        bool goalie = false;
         bool kicked = false;  //!< kicked in the last step
         int tackle_left = 0;  //!< steps the player still lies in a tackle
         bool at_ball = false; //!< within its kickable area after the last step
+        int catch_ban = 0;    //!< steps before a goalkeeper may catch again
     };
 
     static const int GOAL_PAUSE = 50;
     static const int FOUL_PAUSE = 30;
+    //! steps of the ball's course looked ahead by the players who go for it
+    static const int PATH_STEPS = 40;
 
 private:
     Physics M_physics;
@@ -90,15 +111,23 @@ private:
     std::string M_pause_restart; //!< the set play after the pause, without side suffix
     int M_pause_left = 0;
     int M_score[2] = {0, 0};
-    int M_last_touch = 0; //!< side of the last kick or tackle; 0 after the trainer moves the ball
+    // who touched the ball last: a side, and an index in M_players; 0 and -1 after the trainer
+    // moves the ball
+    int M_last_touch = 0;
+    int M_last_kicker = -1;
+    int M_receiver = -1; //!< index of the player a pass is meant for, until someone touches it
 
     brela::Vector2D M_ball_pos;
     brela::Vector2D M_ball_vel;
+    brela::Vector2D M_ball_prev; //!< before the last step's move: where it crossed a line
+
+    // kept across steps so that a step allocates nothing
+    std::array<brela::Vector2D, PATH_STEPS + 1> M_path; //!< the ball's course, untouched
+    std::array<double, 22> M_ball_dist2;                //!< each player's to the moved ball
 
 public:
-    Match(const Physics& physics, std::vector<PlayerTypeValues> types, const std::string& left_team,
-          int left_players, const std::string& right_team, int right_players, long cycles, Rng& rng,
-          MatchEvents& events);
+    Match(const Physics& physics, std::vector<PlayerTypeValues> types, const TeamSetup& left,
+          const TeamSetup& right, long cycles, Rng& rng, MatchEvents& events);
 
     //! one simulation step: the clock, kicks, motion and the referee
     void step();
@@ -130,7 +159,8 @@ public:
 
     /*!
       \brief appends the global view: "(HEAD CYCLE goals ball players)".
-      \param v7 the form of version 7 and later; the older one otherwise
+      \param v7 the form of version 7 and later; otherwise the older one, whose players carry
+                their angles before their velocity and no marks
     */
     void appendView(std::string& out, const char* head, bool v7) const;
 
@@ -144,12 +174,25 @@ private:
     double kickableAreaOf(const Player& p) const;
 
     void endPause();
+    bool catchBall();
     void kickOrStop();
+    void playBall(Player& p);
+    void touch(const Player& p, int receiver);
     void moveBallOneStep();
     void movePlayers();
     void refereeBall();
     void noteReaches();
     void sendHome();
+
+    // what the players see
+    bool keepsGoal(const Player& p) const;
+    double opennessOf(const brela::Vector2D& pos, int side) const;
+    brela::Vector2D passVelocity(const brela::Vector2D& to) const;
+    bool laneClear(const brela::Vector2D& vel, double length, int side, bool shot) const;
+    int passTarget(const Player& holder, double min_openness);
+    bool shotTarget(const Player& p, brela::Vector2D* target);
+    int interceptStep(const Player& p, double reach) const;
+    brela::Vector2D goalieTarget(const Player& p, double* stop) const;
 };
 
 } // namespace simserver

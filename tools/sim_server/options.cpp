@@ -107,6 +107,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
             "--seed",          "--log",          "--max-seconds",      "--idle-exit-seconds",
             "--drop",          "--duplicate",    "--reorder",          "--garbage",
             "--garbage-kinds", "--pause-at",     "--pause-seconds",    "--restart-at",
+            "--left-goalie",   "--right-goalie",
         };
         bool known = false;
         for (const char* name : S_valued) {
@@ -145,6 +146,11 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
         else if (arg == "--left-players" || arg == "--right-players") {
             ok = toLong(value, 0, 11, &number);
             (arg == "--left-players" ? opts.left_players : opts.right_players) =
+                static_cast<int>(number);
+        }
+        else if (arg == "--left-goalie" || arg == "--right-goalie") {
+            ok = toLong(value, 0, 11, &number);
+            (arg == "--left-goalie" ? opts.left_goalie : opts.right_goalie) =
                 static_cast<int>(number);
         }
         else if (arg == "--cycles") {
@@ -206,6 +212,12 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
         error = "--pause-at and --pause-seconds go together";
         return ParseResult::ERROR;
     }
+    if ((opts.left_players > 0 && opts.left_goalie > opts.left_players) ||
+        (opts.right_players > 0 && opts.right_goalie > opts.right_players))
+    {
+        error = "a goalkeeper's number must be one of its side's players";
+        return ParseResult::ERROR;
+    }
     if (opts.left_team == opts.right_team) {
         error = "the two teams need different names";
         return ParseResult::ERROR;
@@ -217,7 +229,17 @@ void printUsage(std::ostream& os)
 {
     os << "Usage: sim_server [options]\n"
           "A small stand-in for the soccer simulator that speaks the trainer's side of the\n"
-          "protocol on 127.0.0.1, runs a match clock and simple physics.\n"
+          "protocol on 127.0.0.1, runs a match clock, simple physics and simple players.\n"
+          "\n"
+          "The player with the ball shoots from about 22 m with a clear line, passes to\n"
+          "a clearly more open teammate when an opponent is within 4 m, and otherwise\n"
+          "dribbles towards the goal. Its teammates hold the spot the trainer last moved\n"
+          "them to (their formation spot until then); the other team presses with its\n"
+          "nearest two. A goalkeeper guards its goal and catches balls in its penalty\n"
+          "area. The referee calls goals, kick-ins, corner and goal kicks, the keeper's\n"
+          "catch (goalie_catch_ball_X, then free_kick_X) and back passes to it; after any\n"
+          "call a (change_mode play_on) or a (move ...) takes effect at once. In\n"
+          "synchronous mode the match follows --seed.\n"
           "\n"
           "Options (a value follows as the next argument or after '='):\n"
           "  --port N               registration port (default 6001; 0 picks a free port)\n"
@@ -229,6 +251,10 @@ void printUsage(std::ostream& os)
           "  --right-team NAME      right team name (default RightTeam)\n"
           "  --left-players N       left players on the field, 0 to 11 (default 11)\n"
           "  --right-players N      right players on the field, 0 to 11 (default 11)\n"
+          "  --left-goalie N        the left goalkeeper's number, 0 for none (default 1); a\n"
+          "                         keeper the trainer moves out of its penalty area plays\n"
+          "                         as a field player until moved back\n"
+          "  --right-goalie N       the right goalkeeper's number, 0 for none (default 1)\n"
           "  --cycles N             the referee calls time_over at this cycle (default 6000)\n"
           "  --seed N               seed of all random draws (default: from the clock)\n"
           "  --log FILE             write one line per notable event to FILE\n"

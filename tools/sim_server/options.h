@@ -20,6 +20,8 @@ struct Options
     std::string right_team = "RightTeam";
     int left_players = 11;
     int right_players = 11;
+    int left_goalie = 1; //!< uniform number of the goalkeeper; 0: none
+    int right_goalie = 1;
     long cycles = 6000; //!< the referee calls time_over at this cycle
     bool seed_given = false;
     std::uint32_t seed = 0;

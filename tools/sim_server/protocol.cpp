@@ -111,6 +111,10 @@ std::vector<std::string> registrationMessages(double version, const ParamSet& sp
 {
     std::vector<std::string> messages;
     messages.emplace_back("(init ok)");
+    // the real server announces no parameters below version 7
+    if (version < 7.0) {
+        return messages;
+    }
     if (version >= 8.0) {
         messages.push_back(sparam.namedMessage(version));
         messages.push_back(pparam.namedMessage(version));
@@ -132,7 +136,7 @@ Protocol::Protocol(Match& match, double version)
 
 void Protocol::appendView(std::string& out) const
 {
-    M_match.appendView(out, "see_global", M_version >= 7.0);
+    M_match.appendView(out, M_version >= 7.0 ? "see_global" : "see", M_version >= 7.0);
 }
 
 std::string Protocol::refereeHear(const std::string& mode_text) const

@@ -42,7 +42,7 @@ public:
     //! one command, as received, without its closing zero byte
     Outcome handle(const std::string& text);
 
-    //! appends this cycle's "(see_global ...)" in the form of the trainer's version
+    //! appends this cycle's view: "(see_global ...)", or "(see ...)" below version 7
     void appendView(std::string& out) const;
 
     //! "(hear referee CYCLE TEXT)": the referee's call of a play mode
@@ -60,7 +60,7 @@ private:
 */
 bool parseInit(const std::string& text, double* version);
 
-//! "(init ok)" and the parameter messages, in the form of the given version
+//! "(init ok)" and the parameter messages in the form of the given version (none below 7)
 std::vector<std::string> registrationMessages(double version, const ParamSet& sparam,
                                               const ParamSet& pparam,
                                               const std::vector<PlayerTypeValues>& types);

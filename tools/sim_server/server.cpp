@@ -130,9 +130,10 @@ Server::Server(const Options& opts)
 
 std::unique_ptr<Match> Server::newMatch()
 {
-    return std::make_unique<Match>(Physics::from(M_sparam), M_types, M_opts.left_team,
-                                   M_opts.left_players, M_opts.right_team, M_opts.right_players,
-                                   M_opts.cycles, M_rng, *this);
+    const TeamSetup left{M_opts.left_team, M_opts.left_players, M_opts.left_goalie};
+    const TeamSetup right{M_opts.right_team, M_opts.right_players, M_opts.right_goalie};
+    return std::make_unique<Match>(Physics::from(M_sparam), M_types, left, right, M_opts.cycles,
+                                   M_rng, *this);
 }
 
 Server::~Server()
