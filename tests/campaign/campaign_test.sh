@@ -10,8 +10,8 @@
 set -euo pipefail
 
 case_name=$1
-build=$(cd "$2" && pwd)
-root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "$2" && pwd -P)
+root=$(cd "$(dirname "$0")/../.." && pwd -P)
 campaign=$root/scripts/campaign
 fake=$root/tests/campaign/fake_trainer
 work=$build/campaign_tests/$case_name
@@ -198,6 +198,36 @@ case "$case_name" in
         fail "($target) run 2 status: $(cat "$out/run-0002/status")"
       grep -q -- "--resume $out" "$work/err.txt" || fail "($target) no word of --resume"
     done
+    ;;
+
+  killed_worker)
+    # The worker of a run killed outright (SIGKILL, no clean-up): the retry ends what that
+    # attempt left going before it starts the run again.
+    set -m
+    out=$work/out
+    touch "$work/hang"
+    "$campaign" --build "$build" --drill "$drill" --runs 1 --episodes 3 --seed 45 --retries 1 \
+      --out "$out" --trainer "$fake_trainer --hang-seed any --hang-while $work/hang" \
+      >"$work/out.txt" 2>"$work/err.txt" &
+    pid=$!
+    for _ in $(seq 1 300); do
+      grep -q hanging "$out/run-0000/trainer.err" 2>/dev/null && break
+      sleep 0.1
+    done
+    grep -q hanging "$out/run-0000/trainer.err" 2>/dev/null || fail "the run did not start"
+    first_group=$(cat "$out/run-0000/pgid")
+    worker=$(ps -e -o pid=,args= |
+      awk -v dir="$out" '/scripts\/campaign --run-one / && index($0, dir) && !/parallel|awk/ { print $1 }')
+    [ -n "$worker" ] || fail "no worker found"
+    rm "$work/hang"
+    kill -KILL $worker
+    status=0
+    wait "$pid" || status=$?
+    expect_status 0
+    [ "$(cat "$out/run-0000/status")" = "ok 2" ] || fail "run 0 status: $(cat "$out/run-0000/status")"
+    ! ps -e -o pgid=,stat= | awk -v g="$first_group" '$1 == g && $2 !~ /^Z/ { f = 1 } END { exit !f }' ||
+      fail "the first attempt's processes are left: $(ps -e -o pid=,pgid=,args= | awk -v g="$first_group" '$2 == g')"
+    expect_no_leftovers "$out"
     ;;
 
   templates)

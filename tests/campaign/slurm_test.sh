@@ -9,8 +9,8 @@
 # Status 0 passed, 1 failed, 77 skipped (no Slurm or munge here, or not root).
 set -euo pipefail
 
-build=$(cd "$1" && pwd)
-root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "$1" && pwd -P)
+root=$(cd "$(dirname "$0")/../.." && pwd -P)
 campaign=$root/scripts/campaign
 fake=$root/tests/campaign/fake_trainer
 
