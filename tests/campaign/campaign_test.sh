@@ -220,7 +220,7 @@ case "$case_name" in
       awk -v dir="$out" '/scripts\/campaign --run-one / && index($0, dir) && !/parallel|awk/ { print $1 }')
     [ -n "$worker" ] || fail "no worker found"
     rm "$work/hang"
-    kill -KILL $worker
+    kill -KILL "$worker"
     status=0
     wait "$pid" || status=$?
     expect_status 0
