@@ -1,5 +1,6 @@
 // Configuration files: the input is written to an in-memory file once per run and parsed with
-// the default delimiters, with blanks as delimiters, and restricted to a name space.
+// the default delimiters, with blanks as delimiters, restricted to a name space, and into two
+// groups at once (with a ranged number, and the report of names neither group knows).
 
 #include "fuzz_support.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,5 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     brela::ConfFileParser(S_path, " \t").parse(param_map);
     brela::ConfFileParser(S_path, ":=", "trainer").parse(param_map);
     param_map.printValues(fuzz::nullStream());
+
+    int ranged = 1;
+    brela::ParamMap other("Drill options");
+    other.add()("ranged", "", brela::IntRange(&ranged, 1, 65535))("int", "", &int_value);
+    brela::ConfFileParser groups(S_path);
+    groups.parse(std::vector<brela::ParamMap*>{&param_map, &other});
+    if (ranged < 1 || ranged > 65535) {
+        std::abort(); // a rejected value must leave the variable as it was
+    }
+    other.printValues(fuzz::nullStream());
     return 0;
 }

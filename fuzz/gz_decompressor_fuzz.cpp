@@ -1,5 +1,7 @@
 // Compressed datagrams: the input is cut in two (the first byte picks where) and both parts
-// are inflated by one decompressor, as the client inflates one datagram after another.
+// are inflated by one decompressor, as the client inflates one datagram after another. The
+// whole body goes through the test a client awaiting a compression confirmation makes: its
+// head, then inflating it.
 
 #include "fuzz_support.h"
 
@@ -27,5 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     decompressor.decompress(body, static_cast<int>(cut), out);
     decompressor.decompress(body + cut, static_cast<int>(body_size - cut), out);
     decompressor.decompress(body, static_cast<int>(body_size), out);
+
+    if (brela::isZlibStream(body, static_cast<int>(body_size))) {
+        brela::GZDecompressor awaiting;
+        awaiting.decompress(body, static_cast<int>(body_size), out);
+    }
     return 0;
 }

@@ -4,12 +4,13 @@
 #include <brela/coach/global_world_model.h>
 #include <brela/common/player_type.h>
 #include <brela/common/server_param.h>
-#include <brela/param/cmd_line_parser.h>
 #include <brela/util/random.h>
 
 #include <boost/lexical_cast.hpp>
 
 #include <iostream>
+#include <limits>
+#include <string>
 #include <typeinfo>
 
 using namespace brela;
@@ -21,7 +22,10 @@ ParamUnsigned::ParamUnsigned(const std::string& long_name, const std::string& sh
     , M_value_ptr(value_ptr)
     , M_unset_text(unset_text)
     , M_given(false)
-{}
+{
+    setAcceptedValues("a whole number from 0 to " +
+                      std::to_string(std::numeric_limits<unsigned>::max()));
+}
 
 bool ParamUnsigned::analyze(const std::string& value_str)
 {
@@ -61,6 +65,9 @@ DrillResults::DrillResults()
     : M_seed(0)
     , M_episode_log_path()
     , M_max_episodes(0)
+    , M_seed_param()
+    , M_log_param()
+    , M_episodes_param()
     , M_tracking(false)
     , M_open(false)
     , M_finished(0)
@@ -79,13 +86,17 @@ void DrillResults::createParamMap(ParamMap& param_map)
     param_map.add(
         ParamPtr(new ParamUnsigned("episodes", "", &M_max_episodes,
                                    "ends the run after N finished episodes (0: no limit).", "")));
+    M_seed_param = param_map.findLongName("seed");
+    M_log_param = param_map.findLongName("episode-log");
+    M_episodes_param = param_map.findLongName("episodes");
 }
 
-void DrillResults::start(const CmdLineParser& cmd_parser)
+void DrillResults::start()
 {
-    const bool seeded = cmd_parser.count("seed") > 0;
-    const bool log_named = cmd_parser.count("episode-log") > 0;
-    M_tracking = seeded || log_named || cmd_parser.count("episodes") > 0;
+    const auto given = [](const ParamPtr& param) { return param && param->given(); };
+    const bool seeded = given(M_seed_param);
+    const bool log_named = given(M_log_param);
+    M_tracking = seeded || log_named || given(M_episodes_param);
 
     if (seeded) {
         RandomEngine::instance().seed(M_seed);

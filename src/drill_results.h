@@ -13,7 +13,6 @@
 #include <string>
 
 namespace brela {
-class CmdLineParser;
 class GlobalPlayerObject;
 class GlobalWorldModel;
 class Vector2D;
@@ -51,6 +50,10 @@ private:
     unsigned M_seed;
     std::string M_episode_log_path;
     unsigned M_max_episodes; //!< 0: no limit
+    // the entries of the three options, to tell a given value from a default
+    brela::ParamPtr M_seed_param;
+    brela::ParamPtr M_log_param;
+    brela::ParamPtr M_episodes_param;
 
     bool M_tracking;
     EpisodeLog M_log;
@@ -71,11 +74,11 @@ public:
     void createParamMap(brela::ParamMap& param_map);
 
     /*!
-      Takes the parsed options: seeds the random engine when a seed was given and opens the
-      episode log when one was named. A log that cannot be opened is reported once and the
-      drill goes on without it.
+      Takes the parsed options, from the command line or a configuration file: seeds the random
+      engine when a seed was given and opens the episode log when one was named. A log that
+      cannot be opened is reported once and the drill goes on without it.
     */
-    void start(const brela::CmdLineParser& cmd_parser);
+    void start();
 
     bool tracking() const { return M_tracking; }
     bool logging() const { return M_log.isOpen(); }

@@ -92,10 +92,10 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!initialised) {
-        return 1;
+        return agent.exitStatus();
     }
 
     client.run(&agent);
 
-    return g_killed ? 1 : 0;
+    return g_killed ? 1 : agent.exitStatus();
 }

@@ -5,7 +5,6 @@
 #include <brela/geom/angle_deg.h>
 #include <brela/geom/vector_2d.h>
 #include <brela/param/cmd_line_parser.h>
-#include <brela/param/param_map.h>
 #include <brela/util/random.h>
 #include <brela/util/types.h>
 
@@ -39,37 +38,24 @@ double drawLaunchSpeed()
 
 SampleTrainer::SampleTrainer()
     : TrainerAgent()
-{}
+    , M_results()
+    , M_own_params()
+    , M_drill_params(DrillResults::GROUP_NAME)
+{
+    M_results.createParamMap(M_drill_params);
+    addOptionGroup(M_own_params);
+    addOptionGroup(M_drill_params);
+}
 
 SampleTrainer::~SampleTrainer() {}
 
 bool SampleTrainer::initImpl(CmdLineParser& cmd_parser)
 {
-    const bool result = TrainerAgent::initImpl(cmd_parser);
-
-    ParamMap my_params;
-    cmd_parser.parse(my_params);
-
-    ParamMap drill_params(DrillResults::GROUP_NAME);
-    M_results.createParamMap(drill_params);
-    cmd_parser.parse(drill_params);
-
-    if (cmd_parser.count("help") > 0) {
-        my_params.printHelp(std::cout, true);
-        drill_params.printHelp(std::cout, true);
+    if (!TrainerAgent::initImpl(cmd_parser)) {
         return false;
     }
-
-    if (cmd_parser.failed()) {
-        std::cerr << "trainer: ***WARNING*** detected unsupported options: ";
-        cmd_parser.print(std::cerr);
-        std::cerr << std::endl;
-    }
-
-    if (result) {
-        M_results.start(cmd_parser);
-    }
-    return result;
+    M_results.start();
+    return true;
 }
 
 void SampleTrainer::actionImpl()

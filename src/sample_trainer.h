@@ -6,12 +6,17 @@
 
 #include "drill_results.h"
 
+#include <brela/param/param_map.h>
 #include <brela/trainer/trainer_agent.h>
 
 class SampleTrainer : public brela::TrainerAgent
 {
 private:
     DrillResults M_results;
+    // The scenario's own option group, empty for now, and the drill's. The base reads both
+    // from the configuration file and the command line and lists them in --help.
+    brela::ParamMap M_own_params;
+    brela::ParamMap M_drill_params;
 
 public:
     SampleTrainer();
@@ -20,8 +25,7 @@ public:
     // The entry point finishes the agent itself after a termination signal.
     using brela::TrainerAgent::finalize;
 
-    // Reads the base options and the drill's, then reports whatever option no group took (a
-    // warning only).
+    // Reads every option group through the base, then starts following the drill's results.
     bool initImpl(brela::CmdLineParser& cmd_parser) override;
     void actionImpl() override;
     // Closes the drill's results (the last episode and the summary) before the base ends.

@@ -14,8 +14,10 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/select.h>
 #include <sys/time.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using brela::BasicClient;
@@ -294,6 +296,112 @@ TEST_F(BasicClientTest, CompressionLevelSwitchesBothDirections)
     EXPECT_STREQ(client.message(), "(ok look 0)");
 }
 
+// The server confirms compression and compresses from then on; when the confirmation is lost,
+// the first compressed datagram is taken as the confirmation, and only while one is awaited.
+TEST_F(BasicClientTest, ACompressedDatagramConfirmsAnAwaitedLevel)
+{
+    const std::string dir = brela_test::fixturePath("compressed/");
+    const std::string z = readFile(dir + "dgram_01.z");
+    std::string text = readFile(dir + "dgram_01.txt");
+    ASSERT_FALSE(text.empty());
+    text.pop_back(); // the trailing zero byte
+
+    LoopbackPeer peer;
+    BasicClient client;
+    const sockaddr_in client_addr = connectToPeer(client, peer);
+
+    // Nothing awaited: the bytes are read as text, up to their first zero byte if any.
+    ASSERT_TRUE(peer.sendTo(z, client_addr));
+    EXPECT_EQ(recvWithin(client), static_cast<int>(z.size()));
+    EXPECT_NE(std::string(client.message()), text);
+    EXPECT_EQ(client.compressionLevel(), 0);
+
+    client.awaitCompression(6);
+    EXPECT_EQ(client.awaitedCompression(), 6);
+    // Plain messages still arrive plain, and so does a zlib stream cut short on the way.
+    ASSERT_TRUE(peer.sendTo(std::string("(ok eye on)\0", 12), client_addr));
+    EXPECT_EQ(recvWithin(client), 12);
+    EXPECT_STREQ(client.message(), "(ok eye on)");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(peer.sendTo(z.substr(0, z.size() / 2), client_addr));
+    EXPECT_EQ(recvWithin(client), static_cast<int>(z.size() / 2));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "***ERROR*** GZDecompressor::decompress() truncated data\n");
+    EXPECT_EQ(client.compressionLevel(), 0);
+
+    // A whole compressed message: both directions switch to the awaited level.
+    ASSERT_TRUE(peer.sendTo(z, client_addr));
+    EXPECT_EQ(recvWithin(client), static_cast<int>(z.size()));
+    EXPECT_EQ(std::string(client.message()), text);
+    EXPECT_EQ(client.compressionLevel(), 6);
+    EXPECT_EQ(client.awaitedCompression(), 0);
+    client.sendMessage("(done)");
+    std::string data;
+    ASSERT_TRUE(peer.receive(&data));
+    std::string inflated;
+    brela::GZDecompressor().decompress(data.data(), static_cast<int>(data.size()), inflated);
+    EXPECT_EQ(inflated, std::string("(done)\0", 7));
+
+    // An explicit level ends the wait too.
+    BasicClient other;
+    other.awaitCompression(3);
+    other.setCompressionLevel(0);
+    EXPECT_EQ(other.awaitedCompression(), 0);
+}
+
+// select() cannot wait on a descriptor at or above FD_SETSIZE: a program with many files open
+// would never hear the server.
+TEST_F(BasicClientTest, ASocketAboveTheSelectLimitIsWaitedOnLikeAnyOther)
+{
+    std::vector<int> fillers;
+    for (;;) {
+        const int fd = ::dup(0);
+        if (fd < 0) {
+            break;
+        }
+        fillers.push_back(fd);
+        if (fd >= FD_SETSIZE) {
+            break;
+        }
+    }
+    // every lower descriptor is taken, so the sockets get numbers above the limit
+    const bool high = !fillers.empty() && fillers.back() >= FD_SETSIZE;
+    LoopbackPeer peer;
+    BasicClient client;
+    ScriptedAgent agent(&client);
+    agent.on_start = [&] {
+        return client.connectTo("127.0.0.1", peer.port(), 50) && client.sendMessage("(init)") > 0;
+    };
+    agent.on_timeout = [&](int count, int) {
+        if (count == 1) {
+            std::string data;
+            sockaddr_in from;
+            ASSERT_TRUE(peer.receive(&data, &from));
+            ASSERT_TRUE(peer.sendTo(std::string("(init ok)\0", 10), from));
+        }
+        else {
+            client.setServerAlive(false);
+        }
+    };
+    agent.on_message = [&] {
+        while (client.recvMessage() > 0) {
+            agent.events.push_back(client.message());
+        }
+        client.setServerAlive(false);
+    };
+    if (high) {
+        client.run(&agent);
+    }
+    for (const int fd : fillers) {
+        ::close(fd);
+    }
+    if (!high) {
+        GTEST_SKIP() << "cannot open " << FD_SETSIZE << " descriptors here";
+    }
+    EXPECT_EQ(agent.events,
+              (std::vector<std::string>{"start", "timeout 1 50", "message", "(init ok)", "exit"}));
+}
+
 TEST_F(BasicClientTest, OfflineLogRecordsReceivedMessages)
 {
     const std::string path = tempPath("record.log");
@@ -454,8 +562,8 @@ TEST_F(BasicClientTest, SignalDuringTheWaitEndsTheLoopPromptly)
     };
     const Case cases[] = {
         {"stop requested", stopHandler, ""},
-        // Without the stop request an interrupted wait stays a select failure.
-        {"no stop requested", idleHandler, "select: " + std::string(std::strerror(EINTR)) + "\n"},
+        // Without the stop request an interrupted wait stays a failure of the wait.
+        {"no stop requested", idleHandler, "poll: " + std::string(std::strerror(EINTR)) + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

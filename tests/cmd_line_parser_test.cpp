@@ -148,27 +148,42 @@ TEST(CmdLineParserTest, BadArgumentsAreReportedAndStay)
         const char* message;
         Args left;
         int port;
+        int rejected; // values missing or rejected: the program must not go on with defaults
     };
     const Case cases[] = {
-        {{"--"}, "***ERROR*** CmdLineParser. Empty parameter name\n", {"--"}, 6001},
-        {{"--", "-p", "1"}, "***ERROR*** CmdLineParser. Empty parameter name\n", {"--"}, 1},
-        {{"-p"}, "***ERROR*** CmdLineParser. No value for [--p]\n", {"-p"}, 6001},
-        {{"--port"}, "***ERROR*** CmdLineParser. No value for [--port]\n", {"--port"}, 6001},
+        {{"--"}, "***ERROR*** CmdLineParser. Empty parameter name\n", {"--"}, 6001, 0},
+        {{"--", "-p", "1"}, "***ERROR*** CmdLineParser. Empty parameter name\n", {"--"}, 1, 0},
+        {{"-p"},
+         "***ERROR*** CmdLineParser. No value for [--p]\n"
+         "***ERROR*** CmdLineParser. Option [-p] without a value: expected a whole number\n",
+         {"-p"},
+         6001,
+         1},
+        {{"--port"},
+         "***ERROR*** CmdLineParser. No value for [--port]\n"
+         "***ERROR*** CmdLineParser. Option [--port] without a value: expected a whole number\n",
+         {"--port"},
+         6001,
+         1},
         // The rejected value is examined on its own, so the option after it still counts.
         {{"-p", "abc", "--port", "2"},
          "bad lexical cast: source type value could not be interpreted as target  [abc]\n"
-         "***ERROR*** CmdLineParser. Invalid value. name=[p] value=[abc]\n",
+         "***ERROR*** CmdLineParser. Invalid value. name=[p] value=[abc]\n"
+         "***ERROR*** CmdLineParser. Option [-p] value [abc]: expected a whole number\n",
          {"-p", "abc"},
-         2},
+         2,
+         1},
         {{"--port", "--port", "3"},
          "bad lexical cast: source type value could not be interpreted as target  [--port]\n"
-         "***ERROR*** CmdLineParser. Invalid value. name=[port] value=[--port]\n",
+         "***ERROR*** CmdLineParser. Invalid value. name=[port] value=[--port]\n"
+         "***ERROR*** CmdLineParser. Option [--port] value [--port]: expected a whole number\n",
          {"--port"},
-         3},
+         3,
+         1},
         // A trailing "=" keeps the argument whole, and no long name can end in "=".
-        {{"--port=", "4"}, "", {"--port=", "4"}, 6001},
+        {{"--port=", "4"}, "", {"--port=", "4"}, 6001, 0},
         // A negative number on its own is read as a short option named by its digits.
-        {{"-5"}, "", {"-5"}, 6001},
+        {{"-5"}, "", {"-5"}, 6001, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.argv));
@@ -180,19 +195,37 @@ TEST(CmdLineParserTest, BadArgumentsAreReportedAndStay)
         EXPECT_EQ(parser.args(), c.left);
         EXPECT_EQ(o.port, c.port);
         EXPECT_TRUE(parser.failed());
+        EXPECT_EQ(parser.rejected(), c.rejected);
     }
 
-    // A bad on/off value reports through the entry first.
+    // A bad on/off value reports through the entry first, then names what it takes.
     Options o;
     CmdLineParser parser = fromArgv({"-z", "maybe"});
     testing::internal::CaptureStderr();
     parser.parse(o.map);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(" ***ERROR*** Unexpected value string: type bool. [maybe]\n"
-                       "***ERROR*** CmdLineParser. Invalid value. name=[z] value=[maybe]\n"),
+                       "***ERROR*** CmdLineParser. Invalid value. name=[z] value=[maybe]\n"
+                       "***ERROR*** CmdLineParser. Option [-z] value [maybe]: expected one of "
+                       "true, on, 1, yes, false, off, 0, no\n"),
               std::string::npos)
         << err;
     EXPECT_EQ(parser.count("compression"), 0);
+    EXPECT_EQ(parser.rejected(), 1);
+}
+
+// Only what a parser took counts as given, so an owner can tell it from a default.
+TEST(CmdLineParserTest, TakenOptionsAreMarkedGiven)
+{
+    Options o;
+    CmdLineParser parser = fromArgv({"-p", "7", "--wait", "x", "-h"});
+    testing::internal::CaptureStderr();
+    parser.parse(o.map);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(o.map.findLongName("port")->given());
+    EXPECT_TRUE(o.map.findLongName("help")->given());
+    EXPECT_FALSE(o.map.findLongName("wait")->given());
+    EXPECT_FALSE(o.map.findLongName("host")->given());
 }
 
 TEST(CmdLineParserTest, ValueOptionsTakeTheNextArgumentAndSwitchesNever)

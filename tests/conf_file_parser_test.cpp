@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace brela;
 
@@ -32,6 +35,7 @@ protected:
     bool M_compression = false;
     bool M_verbose = false;
     ParamMap M_map{"Trainer options"};
+    int M_rejected = 0;
 
     void SetUp() override
     {
@@ -64,6 +68,7 @@ protected:
         const bool result = parser.parse(M_map);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, expected);
+        M_rejected = parser.rejected();
         return err;
     }
 };
@@ -133,17 +138,26 @@ TEST_F(ConfFileParserTest, RejectedValuesAreReportedWithTheirLineAndLaterLinesSt
           "port 6002\n");
     const std::string bad_cast =
         "bad lexical cast: source type value could not be interpreted as target  [";
-    EXPECT_EQ(
-        maskLine(parse()),
-        bad_cast + "=]\n" +
-            "***ERROR*** ConfFileParser. Parse error at line 2 name=[port] value=[=]\n"
-            "***ERROR*** ConfFileParser. Parse error at line 4 name=[compression] value=[]\n" +
-            bad_cast + "1.5#comment]\n" +
-            "***ERROR*** ConfFileParser. Parse error at line 5 name=[wait] "
-            "value=[1.5#comment]\n"
-            "param_map.cpp:L ***ERROR*** Unexpected value string: type bool. [Yes]\n"
-            "***ERROR*** ConfFileParser. Parse error at line 6 name=[compression] "
-            "value=[Yes]\n");
+    const std::string where = " of [" + M_path + "]: expected ";
+    EXPECT_EQ(maskLine(parse()),
+              bad_cast + "=]\n" +
+                  "***ERROR*** ConfFileParser. Parse error at line 2 name=[port] value=[=]\n"
+                  "***ERROR*** ConfFileParser. Option [port] value [=] at line 2" +
+                  where + "a whole number\n" +
+                  "***ERROR*** ConfFileParser. Parse error at line 4 name=[compression] value=[]\n"
+                  "***ERROR*** ConfFileParser. Option [compression] value [] at line 4" +
+                  where + "one of true, on, 1, yes, false, off, 0, no\n" + bad_cast +
+                  "1.5#comment]\n" +
+                  "***ERROR*** ConfFileParser. Parse error at line 5 name=[wait] "
+                  "value=[1.5#comment]\n"
+                  "***ERROR*** ConfFileParser. Option [wait] value [1.5#comment] at line 5" +
+                  where + "a number\n" +
+                  "param_map.cpp:L ***ERROR*** Unexpected value string: type bool. [Yes]\n"
+                  "***ERROR*** ConfFileParser. Parse error at line 6 name=[compression] "
+                  "value=[Yes]\n"
+                  "***ERROR*** ConfFileParser. Option [compression] value [Yes] at line 6" +
+                  where + "one of true, on, 1, yes, false, off, 0, no\n");
+    EXPECT_EQ(M_rejected, 4);
     EXPECT_EQ(M_port, 6002);
     EXPECT_DOUBLE_EQ(M_wait, 5.0);
     EXPECT_FALSE(M_compression);
@@ -158,15 +172,66 @@ TEST_F(ConfFileParserTest, UnreadableFilesAreReported)
     EXPECT_FALSE(parser.parse(M_map));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "***ERROR*** ConfFileParser. Failed to open config file [" + missing + "]\n");
+    EXPECT_EQ(parser.readError(), std::strerror(ENOENT));
 
-    // A directory opens but cannot be read to its end.
+    // A directory opens but cannot be read.
     ConfFileParser dir_parser(M_dir, ":=", "");
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(dir_parser.parse(M_map));
+    EXPECT_FALSE(dir_parser.parse(M_map));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "***ERROR*** ConfFileParser. Parser did not reach the end of file. [" + M_dir +
                   "]\n");
+    EXPECT_EQ(dir_parser.readError(), std::strerror(EISDIR));
     EXPECT_EQ(M_port, 6001);
+
+    // A readable file clears what an earlier parse found.
+    write("port 6000\n");
+    ConfFileParser good(M_path, ":=", "");
+    EXPECT_TRUE(good.parse(M_map));
+    EXPECT_EQ(good.readError(), "");
+}
+
+// The whole file against every group: a name goes to the first group that knows it, and only a
+// name that none knows is reported. One group alone cannot tell, and stays silent.
+TEST_F(ConfFileParserTest, SeveralGroupsShareTheFileAndOnlyNamesNoneKnowsAreReported)
+{
+    int episodes = 0;
+    int port_too = 1;
+    std::string log;
+    ParamMap drill("Drill options");
+    drill.add()("port", "", &port_too, "")("episode-log", "", &log,
+                                           "")("episodes", "", IntRange(&episodes, 0, 100), "");
+    write("port 6000\n"
+          "team_nam left\n"
+          "episode-log runs.csv\n"
+          "\n"
+          "episodes: 7\n"
+          "# a comment\n"
+          "wiat 2\n");
+
+    ConfFileParser parser(M_path, ":=", "");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(parser.parse(std::vector<ParamMap*>{&M_map, &drill}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "***WARNING*** ConfFileParser. Unknown option [team_nam] at line 2 of [" + M_path +
+                  "]\n"
+                  "***WARNING*** ConfFileParser. Unknown option [wiat] at line 7 of [" +
+                  M_path + "]\n");
+    EXPECT_EQ(parser.rejected(), 0);
+    EXPECT_EQ(M_port, 6000);
+    EXPECT_EQ(port_too, 1) << "a name goes to the first group that knows it";
+    EXPECT_EQ(log, "runs.csv");
+    EXPECT_EQ(episodes, 7);
+    EXPECT_TRUE(M_map.findLongName("port")->given());
+    EXPECT_TRUE(drill.findLongName("episodes")->given());
+    EXPECT_FALSE(drill.findLongName("port")->given());
+    EXPECT_FALSE(M_map.findLongName("wait")->given());
+
+    // The drill's group alone: the trainer's names are another group's business.
+    EXPECT_EQ(parse(), "");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ConfFileParser(M_path, ":=", "").parse(drill));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(ConfFileParserTest, NameSpaceSelectsPrefixedLines)

@@ -317,7 +317,7 @@ public:
     int port() const { return M_port; }
 };
 
-TEST_F(DrillE2ETest, ABadValueIsReportedLikeAnyOtherOptionsAndTheRunGoesOn)
+TEST_F(DrillE2ETest, ABadValueStopsTheRunLikeAnyOtherOption)
 {
     SilentPort silent;
     ASSERT_GT(silent.port(), 0);
@@ -328,9 +328,9 @@ TEST_F(DrillE2ETest, ABadValueIsReportedLikeAnyOtherOptionsAndTheRunGoesOn)
                                {"--host", "127.0.0.1", "--port", std::to_string(silent.port()),
                                 "--server_wait_seconds", "1", "--" + name, value});
         EXPECT_TRUE(trainer.wait(EXIT_WAIT_MSEC)) << name;
-        EXPECT_EQ(0, trainer.exitStatus()) << name;
+        EXPECT_EQ(1, trainer.exitStatus()) << name;
         std::vector<std::string> err = trainer.errLines();
-        EXPECT_EQ(1, countOf(err, "trainer: send init")) << "the run went on: " << name;
+        EXPECT_EQ(0, countOf(err, "trainer: send init")) << "the run went on: " << name;
         EXPECT_TRUE(linesStartingWith(err, "trainer: drill summary").empty()) << name;
         return err;
     };
@@ -341,6 +341,8 @@ TEST_F(DrillE2ETest, ABadValueIsReportedLikeAnyOtherOptionsAndTheRunGoesOn)
     const std::pair<const char*, const char*> cases[] = {
         {"episodes", "many"}, {"episodes", "-2"}, {"seed", "many"}, {"seed", "4294967296"}};
     for (const auto& c : cases) {
+        const std::string name = c.first;
+        const std::string value = c.second;
         std::vector<std::string> expected;
         for (const std::string& line : reference) {
             std::string l = line;
@@ -350,13 +352,38 @@ TEST_F(DrillE2ETest, ABadValueIsReportedLikeAnyOtherOptionsAndTheRunGoesOn)
                     l.replace(pos, from.size(), to);
                 }
             };
-            replace("[many]", std::string("[") + c.second + "]");
-            replace("[compression]", std::string("[") + c.first + "]");
-            replace("--compression many", std::string("--") + c.first + " " + c.second);
+            replace("[many]", "[" + value + "]");
+            replace("[compression]", "[" + name + "]");
+            replace("[--compression]", "[--" + name + "]");
+            replace("from -1 to 9", "from 0 to 4294967295");
             expected.push_back(l);
         }
-        EXPECT_EQ(expected, reportOf(c.first, c.second)) << c.first << " " << c.second;
+        EXPECT_EQ(expected, reportOf(name, value)) << name << " " << value;
     }
+}
+
+// The drill's options are read from the configuration file like the trainer's own.
+TEST_F(DrillE2ETest, DrillOptionsComeFromTheConfigurationFileToo)
+{
+    const std::string csv = M_dir.file("from_file.csv");
+    const std::string conf = M_dir.file("drill.conf");
+    std::ofstream(conf) << "# the drill\nseed : 77\nepisode-log = " << csv << "\nepisodes 2\n";
+    Simulator sim(20240611);
+    ASSERT_GT(sim.port(), 0) << "sim_server did not start";
+    TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), {"--trainer-config", conf}));
+    ASSERT_TRUE(trainer.wait(EXIT_WAIT_MSEC)) << "the run did not end after its episodes";
+    EXPECT_EQ(0, trainer.exitStatus());
+    EXPECT_EQ(2u, wholeRows(brela_test::fileContents(csv)).size());
+    const std::vector<std::string> summary =
+        linesStartingWith(trainer.errLines(), "trainer: drill summary: episodes 2, ");
+    EXPECT_EQ(1u, summary.size()) << trainer.err();
+    // the same seed on the command line makes the same run
+    const SeededRun seeded = runSeeded(M_dir.file("from_cmd.csv"), 77);
+    EXPECT_EQ(wholeRows(seeded.csv).size(), 6u);
+    const std::vector<std::string> file_rows = wholeRows(brela_test::fileContents(csv));
+    const std::vector<std::string> cmd_rows = wholeRows(seeded.csv);
+    ASSERT_GE(cmd_rows.size(), 2u);
+    EXPECT_EQ(file_rows, std::vector<std::string>(cmd_rows.begin(), cmd_rows.begin() + 2));
 }
 
 TEST_F(DrillE2ETest, HelpListsTheDrillOptionsAfterTheScenariosOwn)

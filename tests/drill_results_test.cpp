@@ -5,8 +5,8 @@
 #include "episode_log.h"
 
 #include <brela/coach/global_visual_sensor.h>
-#include <brela/common/player_type.h>
 #include <brela/coach/global_world_model.h>
+#include <brela/common/player_type.h>
 #include <brela/param/cmd_line_parser.h>
 #include <brela/param/param_map.h>
 #include <brela/util/game_time.h>
@@ -277,11 +277,13 @@ TEST(DrillOptionsTest, RejectsWhatIsNotAWholeUnsignedNumber)
                               "target  [") +
                       value +
                       "]\n***ERROR*** CmdLineParser. Invalid value. name=[episodes] value=[" +
-                      value + "]\n",
+                      value + "]\n***ERROR*** CmdLineParser. Option [--episodes] value [" + value +
+                      "]: expected a whole number from 0 to 4294967295\n",
                   testing::internal::GetCapturedStderr())
             << value;
         EXPECT_TRUE(options.parser.failed()) << value;
-        results.start(options.parser);
+        EXPECT_EQ(1, options.parser.rejected()) << value;
+        results.start();
         EXPECT_FALSE(results.tracking()) << value;
         EXPECT_EQ(0u, results.maxEpisodes()) << value;
     }
@@ -289,7 +291,7 @@ TEST(DrillOptionsTest, RejectsWhatIsNotAWholeUnsignedNumber)
     DrillResults results;
     ParsedOptions options(results, {"--episodes", "4294967295"});
     EXPECT_FALSE(options.parser.failed());
-    results.start(options.parser);
+    results.start();
     EXPECT_EQ(4294967295u, results.maxEpisodes());
 }
 
@@ -310,7 +312,7 @@ TEST(DrillOptionsTest, ASeedMakesTheDrawsRepeatable)
     for (int run = 0; run < 2; ++run) {
         DrillResults results;
         ParsedOptions options(results, {"--seed", "4000000000"});
-        results.start(options.parser);
+        results.start();
         EXPECT_TRUE(results.tracking());
 
         boost::mt19937 expected(4000000000u);
@@ -324,7 +326,7 @@ TEST(DrillResultsTest, FollowsNothingWithoutADrillOption)
 {
     DrillResults results;
     ParsedOptions options(results, {});
-    results.start(options.parser);
+    results.start();
     results.reset(10, 20.0, 0.0);
     results.launch(14, 5.0, 2.2);
     EXPECT_FALSE(results.awaitingReach());
@@ -340,7 +342,7 @@ TEST(DrillResultsTest, WritesEachBallOnceWithAResetBeforeTheLaunchStartingItOver
     TempFile file;
     DrillResults results;
     ParsedOptions options(results, {"--episode-log", file.path()});
-    results.start(options.parser);
+    results.start();
     ASSERT_TRUE(results.logging());
 
     // A player still at the ball before the start of the first episode is no reach.
@@ -379,7 +381,7 @@ TEST(DrillResultsTest, StopsAtTheRequestedNumberOfEpisodes)
 {
     DrillResults results;
     ParsedOptions options(results, {"--episodes", "2"});
-    results.start(options.parser);
+    results.start();
     ASSERT_TRUE(results.tracking());
     EXPECT_FALSE(results.logging());
 

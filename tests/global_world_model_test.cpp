@@ -228,11 +228,13 @@ TEST_F(GlobalWorldModelTest, ReportsGapsBetweenVisualUpdates)
         bool report;
     };
     const Case cases[] = {
-        {GameTime(-1, 0), GameTime(0, 0), false},  {GameTime(-1, 0), GameTime(500, 0), true},
-        {GameTime(10, 0), GameTime(11, 0), false}, {GameTime(10, 0), GameTime(10, 1), false},
-        {GameTime(10, 3), GameTime(11, 0), false}, {GameTime(10, 2), GameTime(10, 0), false},
-        {GameTime(10, 0), GameTime(12, 0), true},  {GameTime(10, 1), GameTime(10, 3), true},
-        {GameTime(10, 0), GameTime(10, 0), true},  {GameTime(10, 4), GameTime(12, 5), false},
+        // No gap before the first view, whatever cycle the trainer joins at.
+        {GameTime(-1, 0), GameTime(0, 0), false},  {GameTime(-1, 0), GameTime(500, 0), false},
+        {GameTime(-1, 0), GameTime(1, 0), false},  {GameTime(10, 0), GameTime(11, 0), false},
+        {GameTime(10, 0), GameTime(10, 1), false}, {GameTime(10, 3), GameTime(11, 0), false},
+        {GameTime(10, 2), GameTime(10, 0), false}, {GameTime(10, 0), GameTime(12, 0), true},
+        {GameTime(10, 1), GameTime(10, 3), true},  {GameTime(10, 0), GameTime(10, 0), true},
+        {GameTime(10, 4), GameTime(12, 5), false},
     };
 
     for (const Case& c : cases) {

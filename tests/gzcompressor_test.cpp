@@ -310,3 +310,28 @@ TEST(GZDecompressorTest, CutOrCorruptedDatagramsFailCleanly)
     EXPECT_EQ(Z_BUF_ERROR, decomp.decompress(d.z.data(), static_cast<int>(d.z.size()), out));
     EXPECT_EQ(d.text, out);
 }
+
+// A trainer waiting for a compression confirmation tells a compressed datagram by its head: the
+// real server's compressed datagrams and those of every level pass, its plain messages do not.
+TEST(ZlibStreamTest, TellsCompressedDatagramsFromPlainMessages)
+{
+    for (const Datagram& d : capturedDatagrams()) {
+        EXPECT_TRUE(brela::isZlibStream(d.z.data(), static_cast<int>(d.z.size())));
+    }
+    for (int level = 1; level <= 9; ++level) {
+        const std::string z = compressed(level, sampleText());
+        EXPECT_TRUE(brela::isZlibStream(z.data(), static_cast<int>(z.size()))) << level;
+    }
+    for (const char* log : {"v13_match_start.log", "v13_synch_start.log", "v13_replies.log"}) {
+        for (const std::string& msg : brela_test::fixtureMessages(log)) {
+            EXPECT_FALSE(brela::isZlibStream(msg.data(), static_cast<int>(msg.size())))
+                << log << ": " << msg;
+        }
+    }
+    // Too short to hold a header, a preset dictionary (no server uses one), a bad check value.
+    EXPECT_FALSE(brela::isZlibStream("\x78", 1));
+    EXPECT_FALSE(brela::isZlibStream(nullptr, 2));
+    EXPECT_FALSE(brela::isZlibStream("\x78\xbb", 2));
+    EXPECT_FALSE(brela::isZlibStream("\x78\x9d", 2));
+    EXPECT_TRUE(brela::isZlibStream("\x78\x9c", 2));
+}

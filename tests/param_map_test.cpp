@@ -263,6 +263,13 @@ TEST(ParamEntityTest, AnalyzeConvertsOrReportsAndKeepsTheValue)
          "param_map.cpp:L ***ERROR*** Unexpected value string: type switch. [Off]\n"},
         {"negate-switch", "", true, "on", ""},
         {"negate-switch", "0", true, "off", ""},
+        // A ranged whole number: the bounds are in, a value out of range leaves the old one.
+        {"range", "-1", true, "-1", ""},
+        {"range", "9", true, "9", ""},
+        {"range", "10", false, "3", ""},
+        {"range", "-2", false, "3", ""},
+        {"range", "2147483648", false, "3", bad_cast + "2147483648]\n"},
+        {"range", "x", false, "3", bad_cast + "x]\n"},
     };
 
     for (const Case& c : cases) {
@@ -275,10 +282,11 @@ TEST(ParamEntityTest, AnalyzeConvertsOrReportsAndKeepsTheValue)
         bool nb = true;
         bool sw = false;
         bool nsw = false;
+        int r = 3;
         ParamMap map;
         map.add()("int", "", &i, "")("double", "", &d, "")("text", "", &s, "")("bool", "", &b, "")(
-            "negate-bool", "", NegateBool(&nb),
-            "")("switch", "", BoolSwitch(&sw), "")("negate-switch", "", NegateSwitch(&nsw), "");
+            "negate-bool", "", NegateBool(&nb), "")("switch", "", BoolSwitch(&sw), "")(
+            "negate-switch", "", NegateSwitch(&nsw), "")("range", "", IntRange(&r, -1, 9), "");
         const ParamPtr p = map.findLongName(c.kind);
         ASSERT_TRUE(p);
 
@@ -289,6 +297,34 @@ TEST(ParamEntityTest, AnalyzeConvertsOrReportsAndKeepsTheValue)
         p->printValue(os);
         EXPECT_EQ(os.str(), c.printed);
     }
+}
+
+// What the report of a rejected value says the option takes.
+TEST(ParamEntityTest, EveryKindNamesTheValuesItAccepts)
+{
+    int i = 0;
+    double d = 0.0;
+    std::string s;
+    bool b = false;
+    bool sw = false;
+    int r = 1;
+    ParamMap map;
+    map.add()("int", "", &i, "")("double", "", &d, "")("text", "", &s, "")("bool", "", &b, "")(
+        "switch", "", BoolSwitch(&sw), "")("range", "", IntRange(&r, 1, 65535), "");
+    const std::pair<const char*, const char*> expected[] = {
+        {"int", "a whole number"},
+        {"double", "a number"},
+        {"text", "any text"},
+        {"bool", "one of true, on, 1, yes, false, off, 0, no"},
+        {"switch", "nothing, or one of true, on, 1, yes, false, off, 0, no"},
+        {"range", "a whole number from 1 to 65535"},
+    };
+    for (const auto& e : expected) {
+        EXPECT_EQ(map.findLongName(e.first)->acceptedValues(), e.second) << e.first;
+    }
+    // An owner may say it more precisely.
+    map.findLongName("double")->setAcceptedValues("a number at least 1 and below 14");
+    EXPECT_EQ(map.findLongName("double")->acceptedValues(), "a number at least 1 and below 14");
 }
 
 TEST(ParamEntityTest, NegatedEntriesStoreTheInverseAndPrintInTheirOwnSense)

@@ -276,8 +276,8 @@ TEST(SimEndToEnd, DrillRunsEpisodeAfterEpisode)
 
 TEST(SimEndToEnd, DrillRunsWithCompression)
 {
-    // The trainer's first "(done)" goes out before it learns that compression is on, and the
-    // simulator drops it: the first cycle waits for the time-out.
+    // The trainer's first "(done)" goes out plain before it learns that compression is on, and
+    // the simulator drops it; the trainer sends it again compressed once the confirmation comes.
     runDrill({"13", false, 6, 1000});
 }
 

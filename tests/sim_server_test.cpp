@@ -657,6 +657,24 @@ TEST(SimServerCompression, ExchangeIsCompressedBothWaysOnceConfirmed)
     EXPECT_EQ(client.nextReply(), "(ok team_names (team l LeftTeam) (team r RightTeam))\n");
 }
 
+// The fault the trainer's tests need for certain: exactly the first reply of a kind is lost.
+TEST(SimServerCompression, DropFirstLosesOnlyTheFirstReplyOfItsKind)
+{
+    Sim sim({"--drop-first", "(ok compression"});
+    Client client(sim.port);
+    ASSERT_EQ(client.registerAs("13").size(), 21u);
+
+    client.send("(compression 6)");
+    std::string text;
+    EXPECT_FALSE(client.receive(&text, 300)) << text;
+    // the server switched all the same
+    client.compress(6);
+    client.send("(check_ball)");
+    EXPECT_EQ(client.nextReply(), "(ok check_ball 0 in_field)");
+    client.send("(compression 6)");
+    EXPECT_EQ(client.nextReply(), "(ok compression 6)");
+}
+
 TEST(SimServerViews, SensorParsesBothViewForms)
 {
     const struct

@@ -293,6 +293,7 @@ TEST_F(TrainerAgentTest, StartFailsWithoutClientOrHostAndWhenServerIsNotAlive)
         EXPECT_FALSE(M_agent.handleStart());
         EXPECT_EQ(Lines({"trainer: ***ERROR*** server host name is empty"}), cap.err());
         EXPECT_FALSE(M_client.isServerAlive());
+        EXPECT_EQ(SoccerAgent::EXIT_STATUS_NO_SESSION, M_agent.exitStatus());
     }
     {
         StreamCapture cap;
@@ -310,18 +311,24 @@ TEST_F(TrainerAgentTest, ExitEndsTheLoopAndToleratesASecondCall)
     M_agent.handleExit();
     EXPECT_FALSE(M_client.isServerAlive());
     M_agent.handleExit();
-    EXPECT_EQ(Lines({"trainer: finished.", "trainer: finished."}), cap.err());
+    // and once more by a program after the loop: one final line per run
+    M_agent.finalize();
+    EXPECT_EQ(Lines({"trainer: finished."}), cap.err());
     EXPECT_TRUE(cap.out().empty());
 }
 
 TEST_F(TrainerAgentTest, DeclaresTheServerDeadAfterTheConfiguredSilence)
 {
-    connect();
+    // without the eye, which an empty interval would ask for again
+    connect({"--use_eye", "off"});
+    parseQuietly("(init ok)");
     StreamCapture cap;
     M_agent.handleTimeout(50, 5000);
     EXPECT_TRUE(M_client.isServerAlive());
     M_agent.handleTimeout(51, 5100);
     EXPECT_FALSE(M_client.isServerAlive());
+    // silence after a registration is a normal end
+    EXPECT_EQ(SoccerAgent::EXIT_STATUS_NORMAL, M_agent.exitStatus());
 
     // A wait too long to count in milliseconds as an int must not wrap around.
     TestTrainer patient;
@@ -333,6 +340,21 @@ TEST_F(TrainerAgentTest, DeclaresTheServerDeadAfterTheConfiguredSilence)
 
     EXPECT_TRUE(cap.out().empty());
     EXPECT_TRUE(cap.err().empty());
+}
+
+TEST_F(TrainerAgentTest, NoAnswerToTheRegistrationIsAFailure)
+{
+    connect({"--host", "127.0.0.1", "--port", std::to_string(M_peer.port()),
+             "--server_wait_seconds", "2"});
+    StreamCapture cap;
+    M_agent.handleTimeout(20, 2000);
+    EXPECT_TRUE(M_client.isServerAlive());
+    M_agent.handleTimeout(21, 2100);
+    EXPECT_FALSE(M_client.isServerAlive());
+    EXPECT_EQ(Lines({"trainer: ***ERROR*** no server answered the registration at 127.0.0.1:" +
+                     std::to_string(M_peer.port()) + " within 2 s"}),
+              cap.err());
+    EXPECT_EQ(SoccerAgent::EXIT_STATUS_NO_SESSION, M_agent.exitStatus());
 }
 
 TEST_F(TrainerAgentTest, CommandOperationsSendTheirWireTexts)
@@ -593,55 +615,146 @@ TEST_F(TrainerAgentTest, UnreadableTimeSenderOrModeIsReportedAndIgnored)
 
 TEST(TrainerAgentDispatchTest, RepliesAndOtherMessagesAreLogged)
 {
+    const int NORMAL = SoccerAgent::EXIT_STATUS_NORMAL;
+    const int NO_SESSION = SoccerAgent::EXIT_STATUS_NO_SESSION;
     struct Case
     {
+        bool registered; // "(init ok)" came before
         const char* msg;
         Lines out;
         Lines err;
         bool alive_after;
         int compression_after;
+        int status_after;
     };
     const Case cases[] = {
-        {"(score 10 1 0)", {}, {"trainer: [0, 0] recv score (score 10 1 0)"}, true, 0},
-        {"(foo)", {}, {"trainer:[0, 0] received unsupported Message : [(foo)]"}, true, 0},
-        {"(error unknown_command)", {}, {"trainer: [0, 0] recv (error unknown_command)"}, true, 0},
-        {"(warning no_such_player)",
+        {true,
+         "(score 10 1 0)",
+         {},
+         {"trainer: [0, 0] recv score (score 10 1 0)"},
+         true,
+         0,
+         NORMAL},
+        {true,
+         "(foo)",
+         {},
+         {"trainer:[0, 0] received unsupported Message : [(foo)]"},
+         true,
+         0,
+         NORMAL},
+        {true,
+         "(error unknown_command)",
+         {},
+         {"trainer: [0, 0] recv (error unknown_command)"},
+         true,
+         0,
+         NORMAL},
+        {true,
+         "(warning no_such_player)",
          {},
          {"trainer: [0, 0] recv (warning no_such_player)"},
          true,
-         0},
-        {"(ok look 0 ((g r) 52.5 0))", {"trainer: [0, 0] recv (ok look ..."}, {}, true, 0},
-        {"(ok check_ball 0 in_field)", {"trainer: [0, 0] recv (ok check_ball ..."}, {}, true, 0},
-        {"(ok eye on)", {"trainer: [0, 0] recv (ok eye on)"}, {}, true, 0},
-        {"(ok ear off)", {"trainer: [0, 0] recv (ok ear off)"}, {}, true, 0},
-        {"(ok recover)\n", {"trainer: [0, 0] recv (ok recover)", ""}, {}, true, 0},
-        {"(ok compression 3)", {}, {"trainer: [0, 0] set compression level 3"}, true, 3},
-        {"(ok compression off)", {}, {}, true, 0},
+         0,
+         NORMAL},
+        {true,
+         "(ok look 0 ((g r) 52.5 0))",
+         {"trainer: [0, 0] recv (ok look ..."},
+         {},
+         true,
+         0,
+         NORMAL},
+        {true,
+         "(ok check_ball 0 in_field)",
+         {"trainer: [0, 0] recv (ok check_ball ..."},
+         {},
+         true,
+         0,
+         NORMAL},
+        {true, "(ok eye on)", {"trainer: [0, 0] recv (ok eye on)"}, {}, true, 0, NORMAL},
+        {true, "(ok ear off)", {"trainer: [0, 0] recv (ok ear off)"}, {}, true, 0, NORMAL},
+        // The real server ends some replies with a line break: the log line does not repeat it.
+        {true, "(ok recover)\n", {"trainer: [0, 0] recv (ok recover)"}, {}, true, 0, NORMAL},
+        {true, "(ok move)\r\n", {"trainer: [0, 0] recv (ok move)"}, {}, true, 0, NORMAL},
+        {true,
+         "(ok team_names (team l A))\n",
+         {"trainer: [0, 0] recv (ok team_names (team l A))"},
+         {},
+         true,
+         0,
+         NORMAL},
+        {true,
+         "(error illegal_mode)\n",
+         {},
+         {"trainer: [0, 0] recv (error illegal_mode)"},
+         true,
+         0,
+         NORMAL},
+        {true,
+         "(warning no_team_found)\r\n",
+         {},
+         {"trainer: [0, 0] recv (warning no_team_found)"},
+         true,
+         0,
+         NORMAL},
+        {true,
+         "(ok compression 3)",
+         {},
+         {"trainer: [0, 0] set compression level 3"},
+         true,
+         3,
+         NORMAL},
+        {true, "(ok compression off)", {}, {}, true, 0, NORMAL},
         // a level beyond int is no level, not one wrapped into range
-        {"(ok compression 4294967299)", {}, {}, true, 0},
-        {"(init error)",
+        {true, "(ok compression 4294967299)", {}, {}, true, 0, NORMAL},
+        // Before the registration is taken, an error or another init reply refuses it.
+        {false,
+         "(error no_more_trainer)",
+         {},
+         {"trainer: [0, 0] recv (error no_more_trainer)"},
+         false,
+         0,
+         NO_SESSION},
+        {false, "(warning probe)", {}, {"trainer: [0, 0] recv (warning probe)"}, true, 0, NORMAL},
+        {false,
+         "(init error)",
          {},
          {"trainer: Failed to init trainer.. init reply message=[(init error)]"},
          false,
-         0},
-        {"(reconnect 3)",
+         0,
+         NO_SESSION},
+        {false,
+         "(reconnect 3)",
          {},
          {"trainer: Failed to init trainer.. init reply message=[(reconnect 3)]"},
          false,
-         0},
+         0,
+         NO_SESSION},
+        // After it, another init reply still ends the session, as a normal end.
+        {true,
+         "(init error)",
+         {},
+         {"trainer: Failed to init trainer.. init reply message=[(init error)]"},
+         false,
+         0,
+         NORMAL},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.msg);
+        SCOPED_TRACE(std::string(c.registered ? "registered " : "") + c.msg);
         TestTrainer agent;
         BasicClient client;
         ASSERT_TRUE(initAgent(agent, client, {}));
         client.setServerAlive(true);
+        if (c.registered) {
+            StreamCapture quiet;
+            agent.parse("(init ok)");
+        }
         StreamCapture cap;
         agent.parse(c.msg);
         EXPECT_EQ(c.out, cap.out());
         EXPECT_EQ(c.err, cap.err());
         EXPECT_EQ(c.alive_after, client.isServerAlive());
         EXPECT_EQ(c.compression_after, client.compressionLevel());
+        EXPECT_EQ(c.status_after, agent.exitStatus());
     }
 }
 

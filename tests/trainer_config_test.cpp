@@ -100,10 +100,10 @@ TEST(TrainerConfigTest, CommandLineSetsEverySettingByShortOrLongName)
     ParamMap param_map("Trainer options");
     config.createParamMap(param_map);
 
-    // Out-of-range values are stored as given: the agent, not the settings, checks them.
+    // The version is stored as given: the agent checks it once every source is read.
     const char* argv[] = {
         "trainer", "-t",        "Blue", "-v=0.5", "--server_wait_seconds", "9",
-        "-h",      "",          "-p",   "6100",   "--compression=10",      "--use_eye",
+        "-h",      "",          "-p",   "6100",   "--compression=9",       "--use_eye",
         "off",     "--use_ear", "yes"};
     CmdLineParser parser(static_cast<int>(sizeof(argv) / sizeof(argv[0])), argv);
     EXPECT_TRUE(parser.parse(param_map));
@@ -114,7 +114,7 @@ TEST(TrainerConfigTest, CommandLineSetsEverySettingByShortOrLongName)
     EXPECT_EQ(9, config.serverWaitSeconds());
     EXPECT_EQ("", config.host());
     EXPECT_EQ(6100, config.port());
-    EXPECT_EQ(10, config.compression());
+    EXPECT_EQ(9, config.compression());
     EXPECT_FALSE(config.useEye());
     EXPECT_TRUE(config.useEar());
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,26 +269,52 @@ TEST(TrainerE2E, NormalStartPrintsTheTypicalLinesAndFollowsTheReplyPort)
               proc.errLines());
 }
 
-TEST(TrainerE2E, RefusedRegistrationEndsTheProgram)
+TEST(TrainerE2E, RefusedRegistrationEndsTheProgramWithStatusTwo)
 {
-    for (const std::string reply : {"(init error)", "(reconnect l before_kick_off)"}) {
-        SCOPED_TRACE(reply);
+    struct Case
+    {
+        std::string reply;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"(init error)", "trainer: Failed to init trainer.. init reply message=[(init error)]"},
+        {"(reconnect l before_kick_off)",
+         "trainer: Failed to init trainer.. init reply message=[(reconnect l before_kick_off)]"},
+        // any error before the registration is taken is its refusal
+        {"(error no_more_trainer)", "trainer: [0, 0] recv (error no_more_trainer)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
         ScriptedServer server;
         // A long wait for a silent server, so only the refusal can end the program in time.
         TrainerProcess proc(BRELA_SAMPLE_TRAINER,
                             {"--host", "127.0.0.1", "--port", std::to_string(server.port())});
         ASSERT_TRUE(server.waitFor("(init "));
-        ASSERT_TRUE(server.send(reply));
+        ASSERT_TRUE(server.send(c.reply));
         ASSERT_TRUE(proc.wait(3000));
-        EXPECT_EQ(0, proc.exitStatus());
-        EXPECT_EQ((std::vector<std::string>{
-                      "trainer: send init",
-                      "trainer: Failed to init trainer.. init reply message=[" + reply + "]",
-                      "trainer: finished."}),
+        EXPECT_EQ(2, proc.exitStatus());
+        EXPECT_EQ((std::vector<std::string>{"trainer: send init", c.line, "trainer: finished."}),
                   proc.errLines());
         // Nothing follows a refused registration.
         EXPECT_EQ(1u, server.received().size());
     }
+}
+
+// Silence instead of an answer to the registration is a failure; silence after one is how a
+// session ends (SilentServerIsDeclaredDeadAfterTheWait).
+TEST(TrainerE2E, NoAnswerToTheRegistrationEndsWithStatusTwo)
+{
+    ScriptedServer server; // never answers
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
+    ASSERT_TRUE(server.waitFor("(init "));
+    ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
+    EXPECT_EQ(2, proc.exitStatus());
+    EXPECT_EQ((std::vector<std::string>{"trainer: send init",
+                                        "trainer: ***ERROR*** no server answered the registration "
+                                        "at 127.0.0.1:" +
+                                            std::to_string(server.port()) + " within 1 s",
+                                        "trainer: finished."}),
+              proc.errLines());
 }
 
 TEST(TrainerE2E, RequestsAfterRegistrationFollowTheOptions)
@@ -304,7 +331,7 @@ TEST(TrainerE2E, RequestsAfterRegistrationFollowTheOptions)
         {{"--compression", "1"}, {"(eye on)", "(compression 1)"}},
         {{"--compression", "9", "--use_eye", "off"}, {"(compression 9)"}},
         {{"--compression", "0"}, {"(eye on)"}},
-        {{"--compression", "10"}, {"(eye on)"}},
+        {{"--compression", "-1"}, {"(eye on)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -363,6 +390,116 @@ TEST(TrainerE2E, CompressionHandshakeThenZlibBothWays)
     EXPECT_EQ("(recover)", texts[0]);
     EXPECT_EQ("(say move player)", texts[4]);
     EXPECT_EQ(1, countOf(proc.outLines(), "trainer: [0, 0] recv (ok look ..."));
+}
+
+// The server compresses from its confirmation on and drops plain commands; when the
+// confirmation is lost, the first compressed message stands for it, and the commands that went
+// out plain since the request go out again compressed, in order.
+TEST(TrainerE2E, ALostCompressionReplyIsTakenFromTheFirstCompressedMessage)
+{
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER, withArgs(baseArgs(server), {"--compression", "6"}));
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(compression 6)"));
+    const std::size_t after_request = server.received().size();
+
+    // A player at the ball: the drill's reset goes out plain, and a switched server drops it.
+    ASSERT_TRUE(server.send(seeGlobal(1, true)));
+    ASSERT_TRUE(server.waitFor("(say move player)"));
+    std::vector<std::string> plain;
+    for (std::size_t i = after_request; i < server.received().size(); ++i) {
+        plain.push_back(server.received()[i].text);
+    }
+    ASSERT_GE(plain.size(), 5u);
+
+    // No "(ok compression 6)": the server just compresses.
+    server.setCompression(6);
+    const std::size_t first_compressed = server.received().size();
+    ASSERT_TRUE(server.send("(warning probe)"));
+    ASSERT_TRUE(waitForErrLine(proc, "trainer: [1, 0] recv (warning probe)")) << proc.err();
+    server.collect(300);
+    std::vector<std::string> again;
+    for (std::size_t i = first_compressed; i < server.received().size(); ++i) {
+        const Datagram& d = server.received()[i];
+        EXPECT_TRUE(d.inflated) << "plain datagram after the switch: " << d.raw;
+        again.push_back(d.text);
+    }
+    EXPECT_EQ(plain, again);
+    endByTimeOver(server, proc, 1);
+
+    EXPECT_EQ(1, countOf(proc.errLines(), "trainer: [1, 0] set compression level 6 (a compressed "
+                                          "message came before the confirmation)"))
+        << proc.err();
+    for (const std::string& text : plain) {
+        EXPECT_EQ(1, countOf(proc.outLines(), "OK resend command [" + text + "]")) << text;
+    }
+}
+
+// In synchronous mode the server waits for a "(done)" until it gives up and thinks again. A
+// "(done)" dropped with the lost confirmation goes out again while it still answers the latest
+// think; once the server has moved on, the new think gets a "(done)" of its own and the old one
+// would answer a think the trainer has not seen.
+TEST(TrainerE2E, ADroppedDoneIsSentAgainOnlyWhileItAnswersTheLatestThink)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> compressed; // the server's first compressed messages
+    };
+    const Case cases[] = {
+        {"the server still waits", {"(warning probe)"}},
+        {"the server moved on", {seeGlobal(2, false), "(think)"}},
+        {"the server thinks again without a view", {"(think)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer server;
+        TrainerProcess proc(BRELA_SAMPLE_TRAINER,
+                            withArgs(baseArgs(server), {"--compression", "6"}));
+        registerTrainer(server);
+        ASSERT_TRUE(server.waitFor("(compression 6)"));
+        ASSERT_TRUE(server.send(captured().synchServerParam()));
+        EXPECT_EQ(std::vector<std::string>{"(done)"}, thinkStep(server, {seeGlobal(1, false)}));
+
+        server.setCompression(6);
+        const std::size_t first_compressed = server.received().size();
+        for (const std::string& m : c.compressed) {
+            ASSERT_TRUE(server.send(m));
+        }
+        server.collect(300);
+        long dones = 0;
+        for (std::size_t i = first_compressed; i < server.received().size(); ++i) {
+            const Datagram& d = server.received()[i];
+            EXPECT_TRUE(d.inflated) << d.raw;
+            dones += d.text == "(done)" ? 1 : 0;
+        }
+        // one "(done)" either way: the old one again, or the new think's alone
+        EXPECT_EQ(1, dones);
+        endByTimeOver(server, proc, 2);
+    }
+}
+
+// A trainer may join a match under way: its first view is no gap, the ones after it are.
+TEST(TrainerE2E, AViewOfAMatchUnderWayIsNoGap)
+{
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(eye on)"));
+    ASSERT_TRUE(server.send("(hear referee 499 play_on)"));
+    for (const long cycle : {500L, 501L, 503L}) {
+        ASSERT_TRUE(server.send(seeGlobal(cycle, false)));
+    }
+    endByTimeOver(server, proc, 503);
+    std::vector<std::string> gaps;
+    for (const std::string& line : proc.errLines()) {
+        if (line.find("missed cycles?") != std::string::npos) {
+            gaps.push_back(line);
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"global_world_model 176 missed cycles? last updated time "
+                                        "= [501, 0] current = [503, 0]"}),
+              gaps);
 }
 
 TEST(TrainerE2E, StoppedCyclesCountFromGlobalVisualMessages)
@@ -521,10 +658,10 @@ TEST(TrainerE2E, DrillResetsWhenAPlayerReachesTheBallThenLaunchesOnTheFourthCall
     const long set_line = indexOf(out, "trainer: actionImpl set ball center");
     EXPECT_GE(set_line, 0);
     EXPECT_LT(set_line, indexOf(out, "trainer: actionImpl start ball", set_line));
-    // The reply's own newline follows the logged text.
+    // The reply is logged without the line break the server ends it with.
     const long recover_line = indexOf(out, "trainer: [13, 0] recv (ok recover)");
     ASSERT_GE(recover_line, 0) << proc.out();
-    EXPECT_EQ("", out.at(static_cast<std::size_t>(recover_line) + 1));
+    EXPECT_EQ(-1, indexOf(out, "")) << proc.out();
 }
 
 TEST(TrainerE2E, DrillWaitsForLeftPlayersAndRestartsWhenAPlayerReachesTheBall)
@@ -573,33 +710,115 @@ TEST(TrainerE2E, SilentServerIsDeclaredDeadAfterTheWait)
     EXPECT_EQ(1, countOf(err, "trainer: finished."));
 }
 
+// Whatever keeps the trainer from running as asked stops it before it opens a socket: status 1
+// and the lines that say why, from the command line and from the configuration file alike.
 TEST(TrainerE2E, FailedInitialisationEndsWithoutBannersOrSocket)
 {
+    const std::string cmd = "***ERROR*** CmdLineParser. ";
+    const std::string conf = "***ERROR*** ConfFileParser. ";
+    const std::string port_range = "expected a whole number from 1 to 65535";
     struct Case
     {
         std::vector<std::string> options;
-        std::string err_line; // a line standard error must hold; empty for none
+        std::string file; // the configuration file's text, named by --trainer-config; "": none
+        std::vector<std::string> err; // lines standard error must hold; FILE: the file's path
     };
     const Case cases[] = {
-        {{"--help"}, ""},
-        {{"--version", "14"}, "Unsupported client version: 14"},
-        {{"--version", "0.5"}, "Unsupported client version: 0.5"},
+        {{"--help"}, "", {}},
+        {{"--version", "14"}, "", {"Unsupported client version: 14"}},
+        {{"--version", "0.5"}, "", {"Unsupported client version: 0.5"}},
+        {{"--version", "abc"},
+         "",
+         {cmd + "Invalid value. name=[version] value=[abc]",
+          cmd + "Option [--version] value [abc]: expected a number at least 1 and below 14"}},
+        {{"-p", "notanumber"},
+         "",
+         {cmd + "Invalid value. name=[p] value=[notanumber]",
+          cmd + "Option [-p] value [notanumber]: " + port_range}},
+        {{"--port", "0"}, "", {cmd + "Option [--port] value [0]: " + port_range}},
+        {{"--port", "65536"}, "", {cmd + "Option [--port] value [65536]: " + port_range}},
+        {{"--port"}, "", {cmd + "Option [--port] without a value: " + port_range}},
+        {{"--server_wait_seconds", "-"},
+         "",
+         {cmd + "Option [--server_wait_seconds] value [-]: expected a whole number from 1 to "
+                "2147483647"}},
+        {{"--server_wait_seconds", "0"},
+         "",
+         {cmd + "Option [--server_wait_seconds] value [0]: expected a whole number from 1 to "
+                "2147483647"}},
+        {{"--compression", "x"},
+         "",
+         {cmd + "Option [--compression] value [x]: expected a whole number from -1 to 9"}},
+        {{"--compression", "10"},
+         "",
+         {cmd + "Option [--compression] value [10]: expected a whole number from -1 to 9"}},
+        {{"--use_ear", "maybe"},
+         "",
+         {cmd + "Option [--use_ear] value [maybe]: expected one of true, on, 1, yes, false, off, "
+                "0, no"}},
+        // the drill's own options, in a group of the application
+        {{"--episodes", "-2"},
+         "",
+         {cmd + "Option [--episodes] value [-2]: expected a whole number from 0 to 4294967295"}},
+        {{"--seed", "4294967296"},
+         "",
+         {cmd + "Option [--seed] value [4294967296]: expected a whole number from 0 to "
+                "4294967295"}},
+        // the same from the configuration file, with its name and the line
+        {{},
+         "# trainer\nport : 0\n",
+         {conf + "Parse error at line 2 name=[port] value=[0]",
+          conf + "Option [port] value [0] at line 2 of [FILE]: " + port_range}},
+        {{},
+         "compression = 10\n",
+         {conf + "Option [compression] value [10] at line 1 of [FILE]: expected a whole number "
+                 "from -1 to 9"}},
+        {{},
+         "seed 7\nepisodes many\n",
+         {conf + "Option [episodes] value [many] at line 2 of [FILE]: expected a whole number "
+                 "from 0 to 4294967295"}},
+        {{"--trainer-config", "/nonexistent/trainer.conf"},
+         "",
+         {conf + "Failed to open config file [/nonexistent/trainer.conf]",
+          "trainer: ***ERROR*** cannot read the configuration file [/nonexistent/trainer.conf]: "
+          "No such file or directory"}},
+        {{"--trainer-config", "/"},
+         "",
+         {"trainer: ***ERROR*** cannot read the configuration file [/]: Is a directory"}},
     };
+    const std::string path = brela_test::tempPath("trainer_e2e_failed_init.conf");
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.options));
+        SCOPED_TRACE(::testing::PrintToString(c.options) + c.file);
         ScriptedServer server;
-        TrainerProcess proc(BRELA_SAMPLE_TRAINER, withArgs(baseArgs(server), c.options));
+        std::vector<std::string> args = withArgs(baseArgs(server), c.options);
+        if (!c.file.empty()) {
+            std::ofstream(path) << c.file;
+            args = withArgs(args, {"--trainer-config", path});
+        }
+        TrainerProcess proc(BRELA_SAMPLE_TRAINER, args);
         ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
         EXPECT_EQ(1, proc.exitStatus());
         const std::vector<std::string> out = proc.outLines();
         EXPECT_EQ(0, countOf(out, BANNER_65));
         EXPECT_EQ(0, countOf(out, " brela project"));
-        if (!c.err_line.empty()) {
-            EXPECT_EQ(1, countOf(proc.errLines(), c.err_line)) << proc.err();
+        const std::vector<std::string> err = proc.errLines();
+        for (std::string line : c.err) {
+            const std::string::size_type at = line.find("FILE");
+            if (at != std::string::npos) {
+                line.replace(at, 4, path);
+            }
+            EXPECT_EQ(1, countOf(err, line)) << line << "\n" << proc.err();
+        }
+        // A rejected value is no unknown option, and the run never began.
+        for (const std::string& line : err) {
+            EXPECT_FALSE(startsWith(line, "trainer: ***WARNING***")) << line;
+            EXPECT_NE("trainer: send init", line);
+            EXPECT_NE("trainer: finished.", line);
         }
         Datagram d;
         EXPECT_FALSE(server.receive(&d, 100)) << d.text;
     }
+    std::remove(path.c_str());
 }
 
 TEST(TrainerE2E, HelpListsTheOptionGroupsAfterTheLibraryBanner)
@@ -636,12 +855,37 @@ TEST(TrainerE2E, UnknownOptionOnlyWarns)
     EXPECT_NE(std::string::npos, err.front().find("no_such_option")) << proc.err();
 }
 
-TEST(TrainerE2E, UnresolvableHostFinishesTwice)
+// A configuration file sets every option the command line takes; a name that no option has is
+// reported with the file and the line, and the run goes on.
+TEST(TrainerE2E, ConfigurationFileWarnsOfUnknownNamesAndSetsTheRest)
+{
+    const std::string path = brela_test::tempPath("trainer_e2e_unknown.conf");
+    const std::string csv = brela_test::tempPath("trainer_e2e_unknown.csv");
+    // a trainer option, a misspelt name and an option of the application's drill
+    std::ofstream(path) << "# settings\nteam_nam : LeftTeam\nuse_ear on\nepisode-log = " << csv
+                        << "\n";
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER,
+                        withArgs(baseArgs(server), {"--trainer-config", path}));
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(ear on)"));
+    endByTimeOver(server, proc);
+    const std::vector<std::string> err = proc.errLines();
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ("***WARNING*** ConfFileParser. Unknown option [team_nam] at line 2 of [" + path + "]",
+              err.front());
+    EXPECT_TRUE(startsWith(brela_test::fileContents(csv), "episode,reset_cycle,"))
+        << "no episode log from the file's episode-log";
+    std::remove(path.c_str());
+    std::remove(csv.c_str());
+}
+
+TEST(TrainerE2E, UnresolvableHostEndsWithStatusTwoAndFinishesOnce)
 {
     TrainerProcess proc(BRELA_SAMPLE_TRAINER,
                         {"--host", "no-such-host.invalid", "--server_wait_seconds", "1"});
     ASSERT_TRUE(proc.wait(15000));
-    EXPECT_EQ(0, proc.exitStatus());
+    EXPECT_EQ(2, proc.exitStatus());
     const std::vector<std::string> err = proc.errLines();
     const long host_line = indexOf(
         err, "***ERROR*** BasicSocket::setAddr() failed to find host [no-such-host.invalid]");
@@ -650,9 +894,22 @@ TEST(TrainerE2E, UnresolvableHostFinishesTwice)
     EXPECT_GE(host_line, 0) << proc.err();
     EXPECT_LT(host_line, connect_line);
     EXPECT_LT(connect_line, trainer_line);
-    EXPECT_EQ(2, countOf(err, "trainer: finished."));
+    EXPECT_EQ(1, countOf(err, "trainer: finished."));
     EXPECT_EQ("trainer: finished.", err.back());
     EXPECT_EQ(-1, indexOf(proc.outLines(), "OK send command [(init (version 13))]"));
+}
+
+// A registration that cannot even be sent (no broadcast without asking for it) is no session.
+TEST(TrainerE2E, ARegistrationThatCannotBeSentEndsWithStatusTwo)
+{
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER,
+                        {"--host", "255.255.255.255", "--server_wait_seconds", "1"});
+    ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
+    EXPECT_EQ(2, proc.exitStatus());
+    const std::vector<std::string> err = proc.errLines();
+    EXPECT_EQ(1, countOf(err, "trainer: Failed to init...")) << proc.err();
+    EXPECT_EQ(1, countOf(err, "trainer: finished."));
+    EXPECT_EQ(1, countOf(proc.outLines(), "failed to send command [(init (version 13))]"));
 }
 
 TEST(TrainerE2E, TerminationSignalsDuringTheLoopEndWithStatusOne)

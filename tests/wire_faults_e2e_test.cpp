@@ -170,6 +170,9 @@ const Form TRAINER_ERR_FORMS[] = {
     {"trainer: drill summary: episodes #, reached #, reached by the targeted player ", false},
     {"trainer: drill summary: cycles to reach: ", false},
     {"trainer: [#, #] set compression level #$", false},
+    {"trainer: [#, #] set compression level # (a compressed message came before the "
+     "confirmation)$",
+     false},
     {"global_world_model 176 missed cycles? last updated time = [#, #] current = [#, #]$", false},
     {"trainer: server cycle stopped mode: previous server time is incorrect?? [#, #] -> #$", false},
     {"***WARNING*** BasicSocket::receiveDatagramPacket() datagram of # bytes cut to 8192 "
@@ -379,6 +382,35 @@ TEST_F(WireFaultsTest, CompressedExchangeSurvivesCorruptStreamsAndLoss)
     EXPECT_GE(run.episodes * 10, clean.episodes * 6) << run.episodes << " of " << clean.episodes;
 }
 
+// The simulator loses its reply to the compression request, for certain, and compresses from
+// then on: the trainer takes the first compressed message as the reply, and the match runs to
+// its end compressed, also with loss on top.
+TEST_F(WireFaultsTest, ALostCompressionReplyIsTakenFromTheFirstCompressedMessage)
+{
+    const Outcome clean = runMatch({});
+    ASSERT_GE(clean.episodes, 15);
+
+    const std::vector<std::string> cases[] = {
+        {"--drop-first", "(ok compression"},
+        {"--drop-first", "(ok compression", "--drop", "0.05"},
+    };
+    for (const std::vector<std::string>& faults : cases) {
+        const std::string what = joined(faults);
+        const Outcome run = runMatch(faults, {"--compression", "6"});
+        expectCleanEnd(run, what);
+        EXPECT_TRUE(startsWith(run.sim_end, "sim_server: stopped (time_over) ")) << what;
+        EXPECT_EQ(1, countMatching(run.err, "trainer: [#, #] set compression level 6 (a compressed "
+                                            "message came before the confirmation)$"))
+            << what;
+        EXPECT_EQ(0, countMatching(run.err, "trainer: [#, #] set compression level 6$")) << what;
+        EXPECT_EQ(0, countMatching(run.err, "trainer:[#, #] received unsupported Message : ["))
+            << what;
+        EXPECT_GE(faultCount(run.sim_summary, "dropped"), 1) << what << ": " << run.sim_summary;
+        EXPECT_GE(run.episodes * 10, clean.episodes * 6)
+            << what << ": " << run.episodes << " of " << clean.episodes;
+    }
+}
+
 TEST_F(WireFaultsTest, ASilentServerEndsTheTrainerOnlyWhenSilentLongerThanTheWait)
 {
     const long wait_msec = SERVER_WAIT_SECONDS * 1000L;
@@ -520,6 +552,7 @@ TEST_F(WireFaultsTest, BadFaultOptionsAreRefused)
         {{"--pause-at", "10", "--pause-seconds", "0"},
          "sim_server: bad value '0' for --pause-seconds (see --help)"},
         {{"--restart-at", "-1"}, "sim_server: bad value '-1' for --restart-at (see --help)"},
+        {{"--drop-first", ""}, "sim_server: bad value '' for --drop-first (see --help)"},
     };
     for (const auto& c : cases) {
         TrainerProcess sim(simProgram(), c.first);

@@ -168,7 +168,7 @@ void GlobalWorldModel::updatePlayMode(const GameMode& game_mode, const GameTime&
 void GlobalWorldModel::updateAfterSeeGlobal(const GlobalVisualSensor& see_global,
                                             const GameTime& current)
 {
-    if (current.cycle() != M_see_time.cycle() + 1 &&
+    if (M_see_time.cycle() >= 0 && current.cycle() != M_see_time.cycle() + 1 &&
         current.stopped() != M_see_time.stopped() + 1 &&
         !(current.cycle() == M_see_time.cycle() && M_see_time.stopped() > 0 &&
           current.stopped() == 0))

@@ -74,6 +74,8 @@ public:
     void setTeamName(SideID side, const std::string& name);
     void setPlayerType(SideID side, int unum, int type);
     void updatePlayMode(const GameMode& game_mode, const GameTime& current);
+    //! Merges a global view of time current. A view that does not follow the previous one is
+    //! reported as a gap, except the first: a trainer may join a match at any cycle.
     void updateAfterSeeGlobal(const GlobalVisualSensor& see_global, const GameTime& current);
 
     //! One more freeform message has been sent.

@@ -4,14 +4,15 @@
 #include <brela/gz/gzcompressor.h>
 #include <brela/net/udp_socket.h>
 
+#include <zlib.h>
+
 #include <cassert>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <iostream>
-#include <sys/select.h>
-#include <sys/time.h>
+#include <poll.h>
 
 namespace brela {
 
@@ -46,6 +47,7 @@ BasicClient::BasicClient(Mode mode)
     , M_interval_msec(10)
     , M_message()
     , M_compression_level(0)
+    , M_awaited_compression(0)
 {
     M_compression_message.reserve(MAX_MESG);
     M_decompression_message.reserve(MAX_MESG);
@@ -89,27 +91,22 @@ void BasicClient::runOnline(SoccerAgent* agent)
         }
 
         // Taken from the current socket each time: an agent may reconnect from a handler.
-        // Without a usable descriptor the wait still paces the time-outs.
-        fd_set read_fds;
-        FD_ZERO(&read_fds);
-        int max_fd = -1;
-        const int fd = (M_socket ? M_socket->fd() : -1);
-        if (0 <= fd && fd < FD_SETSIZE) {
-            FD_SET(fd, &read_fds);
-            max_fd = fd;
-        }
+        // poll has no limit on the descriptor's number; without a socket (descriptor -1, which
+        // poll passes over) the wait still paces the time-outs.
+        pollfd wait_for;
+        wait_for.fd = (M_socket ? M_socket->fd() : -1);
+        wait_for.events = POLLIN;
+        wait_for.revents = 0;
+        const int timeout_msec =
+            static_cast<int>(M_interval_msec < INT_MAX ? M_interval_msec : INT_MAX);
 
-        timeval interval;
-        interval.tv_sec = M_interval_msec / 1000;
-        interval.tv_usec = (M_interval_msec % 1000) * 1000;
-
-        const int ret = ::select(max_fd + 1, &read_fds, nullptr, nullptr, &interval);
+        const int ret = ::poll(&wait_for, 1, timeout_msec);
         if (ret < 0) {
             const int err = errno;
             if (err == EINTR && stopRequested()) {
                 break;
             }
-            std::cerr << "select: " << std::strerror(err) << std::endl;
+            std::cerr << "poll: " << std::strerror(err) << std::endl;
             break;
         }
 
@@ -214,7 +211,7 @@ int BasicClient::recvMessage()
     if (M_compression_level > 0 && M_decompressor) {
         M_decompressor->decompress(M_message, n, M_decompression_message);
     }
-    else {
+    else if (!takeAsConfirmation(n)) {
         // Never past the bytes received, even when no zero byte ends them.
         const void* end = std::memchr(M_message, '\0', static_cast<std::size_t>(n));
         const std::size_t len =
@@ -254,6 +251,7 @@ int BasicClient::setCompressionLevel(int level)
 
     const int old_level = M_compression_level;
     M_compression_level = level;
+    M_awaited_compression = 0;
 
     if (level == 0) {
         M_compressor.reset();
@@ -264,6 +262,35 @@ int BasicClient::setCompressionLevel(int level)
     M_compressor.reset(new GZCompressor(level));
     M_decompressor.reset(new GZDecompressor());
     return old_level;
+}
+
+void BasicClient::awaitCompression(int level)
+{
+    if (level < 0 || 9 < level) {
+        std::cerr << "***ERROR*** unsupported compression level " << level << std::endl;
+        return;
+    }
+    M_awaited_compression = level;
+}
+
+bool BasicClient::takeAsConfirmation(int n)
+{
+    if (M_awaited_compression <= 0 || !isZlibStream(M_message, n)) {
+        return false;
+    }
+    if (!M_decompressor) {
+        M_decompressor.reset(new GZDecompressor());
+    }
+    // A whole message inflates without error and ends with the zero byte sent inside it; a
+    // plain text never gets this far, and a stream cut or spoilt on the way rarely does.
+    const int rc = M_decompressor->decompress(M_message, n, M_decompression_message);
+    const bool whole = (rc == Z_BUF_ERROR || rc == Z_STREAM_END) &&
+                       !M_decompression_message.empty() && M_decompression_message.back() == '\0';
+    if (!whole) {
+        return false;
+    }
+    setCompressionLevel(M_awaited_compression);
+    return true;
 }
 
 bool BasicClient::openOfflineLog(const std::string& filepath)

@@ -20,8 +20,8 @@ class GZDecompressor;
   Ending the loop from a signal handler: the handler calls requestStop(), which only
   stores to a volatile std::sig_atomic_t and so is async-signal-safe. The online loop
   tests the flag before each wait and after each handleMessage()/handleTimeout(); when
-  select() is interrupted (EINTR) while the flag is set, the loop ends quietly, without
-  the "select" error line. Any other select() failure, including an EINTR with no stop
+  poll() is interrupted (EINTR) while the flag is set, the loop ends quietly, without
+  the "poll" error line. Any other poll() failure, including an EINTR with no stop
   requested, is printed and ends the loop as before. In both cases run() then calls
   handleExit(). The flag stays set until clearStopRequest(), so a signal that arrives
   before run() is not lost: the loop ends before its first wait.
@@ -49,6 +49,7 @@ private:
     boost::shared_ptr<GZCompressor> M_compressor;
     boost::shared_ptr<GZDecompressor> M_decompressor;
     int M_compression_level;
+    int M_awaited_compression;
     std::string M_compression_message;
     std::string M_decompression_message;
 
@@ -91,6 +92,16 @@ public:
     int setCompressionLevel(int level);
     int compressionLevel() const { return M_compression_level; }
 
+    /*!
+      A request for compression level (1..9) has gone out. Until compression is on, a received
+      datagram that is a zlib stream holding a whole message is taken as the confirmation: both
+      directions switch to level and the datagram is inflated. The server compresses from its
+      confirmation on, so a lost "(ok compression N)" would otherwise leave every later message
+      unreadable. Any setCompressionLevel() ends the wait; level 0 ends it too.
+    */
+    void awaitCompression(int level);
+    int awaitedCompression() const { return M_awaited_compression; }
+
     Mode clientMode() const { return M_client_mode; }
 
     //! online: starts writing every received message to filepath (truncated);
@@ -107,6 +118,8 @@ public:
 private:
     void runOnline(SoccerAgent* agent);
     void runOffline(SoccerAgent* agent);
+    //! inflates the n received bytes when they are the awaited compressed form; false otherwise
+    bool takeAsConfirmation(int n);
 };
 
 } // namespace brela

@@ -11,6 +11,7 @@ namespace brela {
 
 SoccerAgent::SoccerAgent()
     : M_client(nullptr)
+    , M_exit_status(EXIT_STATUS_NORMAL)
 {}
 
 SoccerAgent::~SoccerAgent() = default;
@@ -26,6 +27,7 @@ bool SoccerAgent::init(BasicClient* client, int argc, const char* const* argv)
 
     CmdLineParser cmd_parser(argc, argv);
     if (!initImpl(cmd_parser)) {
+        setExitStatus(EXIT_STATUS_INIT_FAILED);
         if (M_client) {
             M_client->setServerAlive(false);
         }

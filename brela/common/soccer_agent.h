@@ -11,17 +11,36 @@ namespace brela {
 
 class SoccerAgent
 {
+public:
+    /*!
+      What a program's main returns for the agent's run, so that a script can tell a good run
+      from a broken one. A termination signal is the program's own to report (1).
+    */
+    enum ExitStatus
+    {
+        EXIT_STATUS_NORMAL = 0,      //!< the session ran and ended as sessions end
+        EXIT_STATUS_INIT_FAILED = 1, //!< help, or options the agent cannot run with
+        EXIT_STATUS_NO_SESSION = 2,  //!< no connection, a refused or unanswered registration
+    };
+
 protected:
     // Not owned; null until init().
     BasicClient* M_client;
+
+private:
+    int M_exit_status;
 
 public:
     SoccerAgent();
     virtual ~SoccerAgent();
 
     // Prints the library banner, binds the agent to client and lets initImpl() read the
-    // arguments. When initImpl() refuses, the client is marked not alive and false returned.
+    // arguments. When initImpl() refuses, the client is marked not alive, the exit status
+    // becomes EXIT_STATUS_INIT_FAILED and false is returned.
     bool init(BasicClient* client, int argc, const char* const* argv);
+
+    //! the status for main to return once init() has refused or the client loop has ended
+    int exitStatus() const { return M_exit_status; }
 
     // Registers and reads the agent's options; false stops the program before connecting.
     virtual bool initImpl(CmdLineParser& cmd_parser) = 0;
@@ -36,6 +55,9 @@ public:
     virtual void handleTimeout(int timeout_count, int waited_msec) = 0;
     // Called when the loop ends, and twice when the start fails: must tolerate a second call.
     virtual void handleExit() = 0;
+
+protected:
+    void setExitStatus(int status) { M_exit_status = status; }
 };
 
 } // namespace brela

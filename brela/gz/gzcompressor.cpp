@@ -300,4 +300,17 @@ int GZDecompressor::bufferCapacity() const
     return M_impl->M_out_avail;
 }
 
+bool isZlibStream(const char* data, int size)
+{
+    if (!data || size < 2) {
+        return false;
+    }
+    const unsigned cmf = static_cast<unsigned char>(data[0]);
+    const unsigned flg = static_cast<unsigned char>(data[1]);
+    const bool deflate_method = (cmf & 0x0fu) == 8u && (cmf >> 4) <= 7u;
+    const bool check_ok = ((cmf << 8) | flg) % 31u == 0u;
+    const bool preset_dictionary = (flg & 0x20u) != 0u;
+    return deflate_method && check_ok && !preset_dictionary;
+}
+
 } // namespace brela

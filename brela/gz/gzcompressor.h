@@ -69,6 +69,13 @@ public:
     int bufferCapacity() const;
 };
 
+/*!
+  \brief whether data begins with the header of a zlib stream (RFC 1950): the deflate method,
+  a valid check value and no preset dictionary, as every compressed message does. A plain
+  message, which begins with "(", almost never passes; only inflating it can tell for sure.
+*/
+bool isZlibStream(const char* data, int size);
+
 } // namespace brela
 
 #endif

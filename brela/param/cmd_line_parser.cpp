@@ -16,6 +16,7 @@ bool looksLikeOption(const std::string& arg)
 } // namespace
 
 CmdLineParser::CmdLineParser(int argc, const char* const* argv)
+    : M_rejected(0)
 {
     for (int i = 1; i < argc; ++i) {
         if (!argv[i]) {
@@ -48,6 +49,7 @@ CmdLineParser::CmdLineParser(int argc, const char* const* argv)
 
 CmdLineParser::CmdLineParser(const std::list<std::string>& args)
     : M_args(args)
+    , M_rejected(0)
 {
     updatePositionalOptions();
 }
@@ -86,14 +88,20 @@ bool CmdLineParser::parse(ParamMap& param_map)
 
         if (param->isSwitch()) {
             param->analyze("");
+            param->setGiven();
             it = M_args.erase(it);
             M_parsed_option_names.push_back(param->longName());
             continue;
         }
 
+        // The option as typed, for the reports: "-p" or "--port".
+        const std::string typed = *it;
         std::list<std::string>::iterator value_it = std::next(it);
         if (value_it == M_args.end()) {
             std::cerr << "***ERROR*** CmdLineParser. No value for [--" << name << "]" << std::endl;
+            std::cerr << "***ERROR*** CmdLineParser. Option [" << typed
+                      << "] without a value: expected " << param->acceptedValues() << std::endl;
+            ++M_rejected;
             ++it;
             continue;
         }
@@ -101,10 +109,14 @@ bool CmdLineParser::parse(ParamMap& param_map)
         if (!param->analyze(*value_it)) {
             std::cerr << "***ERROR*** CmdLineParser. Invalid value. name=[" << name << "] value=["
                       << *value_it << "]" << std::endl;
+            std::cerr << "***ERROR*** CmdLineParser. Option [" << typed << "] value [" << *value_it
+                      << "]: expected " << param->acceptedValues() << std::endl;
+            ++M_rejected;
             ++it;
             continue;
         }
 
+        param->setGiven();
         it = M_args.erase(it, std::next(value_it));
         M_parsed_option_names.push_back(param->longName());
     }

@@ -19,6 +19,7 @@ private:
     std::list<std::string> M_args;
     std::vector<std::string> M_positional_options;
     std::vector<std::string> M_parsed_option_names;
+    int M_rejected;
 
 public:
     // Skips the program name and splits "--name=value" into two arguments.
@@ -31,6 +32,9 @@ public:
 
     int count(const std::string& option_name) const;
     bool failed() const;
+    //! How many option values the parse calls could not take: rejected or missing. A program
+    //! should not go on with the defaults that stand in for them.
+    int rejected() const { return M_rejected; }
     std::ostream& print(std::ostream& os) const;
 
     const std::list<std::string>& args() const { return M_args; }

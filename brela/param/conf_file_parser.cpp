@@ -1,6 +1,8 @@
 #include <brela/param/conf_file_parser.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -73,12 +75,29 @@ ConfFileParser::ConfFileParser(const std::string& file_path, const std::string& 
     : M_file_path(file_path)
     , M_delimiters(delim)
     , M_namespace(name_space)
+    , M_rejected(0)
 {}
 
 bool ConfFileParser::parse(ParamMap& param_map)
 {
+    return parseInto(std::vector<ParamMap*>(1, &param_map), false);
+}
+
+bool ConfFileParser::parse(const std::vector<ParamMap*>& param_maps)
+{
+    return parseInto(param_maps, true);
+}
+
+bool ConfFileParser::parseInto(const std::vector<ParamMap*>& param_maps, bool report_unknown)
+{
+    M_rejected = 0;
+    M_read_error.clear();
+
+    errno = 0;
     std::ifstream fin(M_file_path.c_str());
     if (!fin.is_open()) {
+        const int err = errno;
+        M_read_error = err != 0 ? std::strerror(err) : "cannot be opened";
         std::cerr << "***ERROR*** ConfFileParser. "
                   << "Failed to open config file [" << M_file_path << "]" << std::endl;
         return false;
@@ -112,20 +131,40 @@ bool ConfFileParser::parse(ParamMap& param_map)
         }
         const std::string value = readWord(line, pos);
 
-        ParamPtr param = param_map.findLongName(name);
+        ParamPtr param;
+        for (std::size_t i = 0; !param && i < param_maps.size(); ++i) {
+            if (param_maps[i]) {
+                param = param_maps[i]->findLongName(name);
+            }
+        }
         if (!param) {
+            if (report_unknown) {
+                std::cerr << "***WARNING*** ConfFileParser. Unknown option [" << name
+                          << "] at line " << line_count << " of [" << M_file_path << "]"
+                          << std::endl;
+            }
             continue;
         }
         if (!param->analyze(value)) {
             std::cerr << "***ERROR*** ConfFileParser. "
                       << "Parse error at line " << line_count << " name=[" << name << "] value=["
                       << value << "]" << std::endl;
+            std::cerr << "***ERROR*** ConfFileParser. Option [" << name << "] value [" << value
+                      << "] at line " << line_count << " of [" << M_file_path << "]: expected "
+                      << param->acceptedValues() << std::endl;
+            ++M_rejected;
+            continue;
         }
+        param->setGiven();
     }
 
     if (!fin.eof()) {
+        // a directory opens, then fails at the first read
+        const int err = errno;
+        M_read_error = err != 0 ? std::strerror(err) : "cannot be read";
         std::cerr << "***ERROR*** ConfFileParser. "
                   << "Parser did not reach the end of file. [" << M_file_path << "]" << std::endl;
+        return false;
     }
     return true;
 }

@@ -37,6 +37,40 @@ bool isFalse(const std::string& str)
     return str == "false" || str == "off" || str == "0" || str == "no";
 }
 
+const char* const BOOL_VALUES = "one of true, on, 1, yes, false, off, 0, no";
+
+template<typename ValueType>
+const char* acceptedText();
+template<>
+const char* acceptedText<int>()
+{
+    return "a whole number";
+}
+template<>
+const char* acceptedText<double>()
+{
+    return "a number";
+}
+template<>
+const char* acceptedText<std::string>()
+{
+    return "any text";
+}
+
+// The conversion of ParamGeneric, with its report of a text that is no number.
+template<typename ValueType>
+bool convert(const std::string& value_str, ValueType* value)
+{
+    try {
+        *value = boost::lexical_cast<ValueType>(value_str);
+    }
+    catch (const boost::bad_lexical_cast& e) {
+        std::cerr << e.what() << "  [" << value_str << "]" << std::endl;
+        return false;
+    }
+    return true;
+}
+
 const std::size_t HELP_MIN_WIDTH = 22;
 const std::size_t HELP_MAX_LEN = 80;
 const std::size_t HELP_MAX_PADDING = 74;
@@ -48,6 +82,8 @@ ParamEntity::ParamEntity(const std::string& long_name, const std::string& short_
     : M_long_name(long_name)
     , M_short_name(short_name)
     , M_description(description ? description : "")
+    , M_accepted_values("a value")
+    , M_given(false)
 {}
 
 ParamEntity::~ParamEntity() = default;
@@ -74,19 +110,13 @@ ParamGeneric<ValueType>::ParamGeneric(const std::string& long_name, const std::s
     , M_value_ptr(value_ptr)
 {
     assert(value_ptr);
+    setAcceptedValues(acceptedText<ValueType>());
 }
 
 template<typename ValueType>
 bool ParamGeneric<ValueType>::analyze(const std::string& value_str)
 {
-    try {
-        *M_value_ptr = boost::lexical_cast<ValueType>(value_str);
-    }
-    catch (const boost::bad_lexical_cast& e) {
-        std::cerr << e.what() << "  [" << value_str << "]" << std::endl;
-        return false;
-    }
-    return true;
+    return convert(value_str, M_value_ptr);
 }
 
 template<typename ValueType>
@@ -119,6 +149,7 @@ ParamGeneric<bool>::ParamGeneric(const std::string& long_name, const std::string
     , M_value_ptr(value_ptr)
 {
     assert(value_ptr);
+    setAcceptedValues(BOOL_VALUES);
 }
 
 ParamGeneric<bool>::ParamGeneric(const std::string& long_name, const std::string& short_name,
@@ -128,6 +159,7 @@ ParamGeneric<bool>::ParamGeneric(const std::string& long_name, const std::string
     , M_value_ptr(value.ptr())
 {
     assert(M_value_ptr);
+    setAcceptedValues(BOOL_VALUES);
 }
 
 bool ParamGeneric<bool>::analyze(const std::string& value_str)
@@ -166,6 +198,7 @@ ParamSwitch::ParamSwitch(const std::string& long_name, const std::string& short_
     , M_value_ptr(value_ptr)
 {
     assert(value_ptr);
+    setAcceptedValues(std::string("nothing, or ") + BOOL_VALUES);
 }
 
 ParamSwitch::ParamSwitch(const std::string& long_name, const std::string& short_name,
@@ -175,6 +208,7 @@ ParamSwitch::ParamSwitch(const std::string& long_name, const std::string& short_
     , M_value_ptr(value.ptr())
 {
     assert(M_value_ptr);
+    setAcceptedValues(std::string("nothing, or ") + BOOL_VALUES);
 }
 
 bool ParamSwitch::analyze(const std::string& value_str)
@@ -210,6 +244,32 @@ std::ostream& ParamSwitch::printValue(std::ostream& os) const
 {
     const bool value = M_negate ? !*M_value_ptr : *M_value_ptr;
     return os << (value ? "on" : "off");
+}
+
+ParamIntRange::ParamIntRange(const std::string& long_name, const std::string& short_name,
+                             const IntRange& range, const char* description)
+    : ParamEntity(long_name, short_name, description)
+    , M_range(range)
+{
+    assert(range.ptr());
+    std::ostringstream os;
+    os << "a whole number from " << range.min() << " to " << range.max();
+    setAcceptedValues(os.str());
+}
+
+bool ParamIntRange::analyze(const std::string& value_str)
+{
+    int value = 0;
+    if (!convert(value_str, &value) || value < M_range.min() || M_range.max() < value) {
+        return false;
+    }
+    *M_range.ptr() = value;
+    return true;
+}
+
+std::ostream& ParamIntRange::printValue(std::ostream& os) const
+{
+    return os << *M_range.ptr();
 }
 
 ParamMap::Registrar::Registrar(ParamMap& pmap)
@@ -292,6 +352,14 @@ ParamMap::Registrar& ParamMap::Registrar::operator()(const std::string& long_nam
 {
     return registerEntry<ParamSwitch>(*M_param_map, *this, long_name, short_name, value.ptr(),
                                       value, description);
+}
+
+ParamMap::Registrar& ParamMap::Registrar::operator()(const std::string& long_name,
+                                                     const std::string& short_name,
+                                                     const IntRange& value, const char* description)
+{
+    return registerEntry<ParamIntRange>(*M_param_map, *this, long_name, short_name, value.ptr(),
+                                        value, description);
 }
 
 ParamMap::ParamMap()

@@ -19,6 +19,8 @@ private:
     std::string M_long_name;
     std::string M_short_name;
     std::string M_description;
+    std::string M_accepted_values;
+    bool M_given;
 
 public:
     ParamEntity(const std::string& long_name, const std::string& short_name,
@@ -28,6 +30,16 @@ public:
     const std::string& longName() const { return M_long_name; }
     const std::string& shortName() const { return M_short_name; }
     const std::string& description() const { return M_description; }
+
+    //! What the option takes, for the report of a rejected value: "a whole number from 1 to
+    //! 65535". Each kind of entry sets its own; an owner may state it more precisely.
+    const std::string& acceptedValues() const { return M_accepted_values; }
+    void setAcceptedValues(const std::string& text) { M_accepted_values = text; }
+
+    //! Whether a parser has taken a value for it (from the command line or a file), so that an
+    //! owner can tell a given value from its default.
+    bool given() const { return M_given; }
+    void setGiven() { M_given = true; }
 
     // Tells the command-line parser that no value text follows the option.
     virtual bool isSwitch() const { return false; }
@@ -63,6 +75,25 @@ private:
 public:
     explicit BoolSwitch(bool* ptr);
     bool* ptr() const { return M_value_ptr; }
+};
+
+// Selects a whole-number entry that takes only values from min to max, at registration.
+class IntRange
+{
+private:
+    int* M_value_ptr;
+    int M_min;
+    int M_max;
+
+public:
+    IntRange(int* ptr, int min, int max)
+        : M_value_ptr(ptr)
+        , M_min(min)
+        , M_max(max)
+    {}
+    int* ptr() const { return M_value_ptr; }
+    int min() const { return M_min; }
+    int max() const { return M_max; }
 };
 
 // Selects a negated switch entry at registration.
@@ -120,6 +151,21 @@ extern template class ParamGeneric<int>;
 extern template class ParamGeneric<double>;
 extern template class ParamGeneric<std::string>;
 
+// A whole number that must lie in a range; a value outside it is rejected and leaves the
+// variable as it was.
+class ParamIntRange : public ParamEntity
+{
+private:
+    IntRange M_range;
+
+public:
+    ParamIntRange(const std::string& long_name, const std::string& short_name,
+                  const IntRange& range, const char* description = "");
+
+    bool analyze(const std::string& value_str) override;
+    std::ostream& printValue(std::ostream& os) const override;
+};
+
 class ParamSwitch : public ParamEntity
 {
 private:
@@ -163,6 +209,8 @@ public:
                               const BoolSwitch& value, const char* description = "");
         Registrar& operator()(const std::string& long_name, const std::string& short_name,
                               const NegateSwitch& value, const char* description = "");
+        Registrar& operator()(const std::string& long_name, const std::string& short_name,
+                              const IntRange& value, const char* description = "");
     };
 
 private:

@@ -32,6 +32,25 @@ inline bool startsWith(const char* msg, const char (&prefix)[N])
     return std::strncmp(msg, prefix, N - 1) == 0;
 }
 
+// A reply as logged: without the line break the real server ends some replies with.
+struct Logged
+{
+    const char* msg;
+};
+
+std::ostream& operator<<(std::ostream& os, const Logged& logged)
+{
+    std::size_t len = std::strlen(logged.msg);
+    while (len > 0 && (logged.msg[len - 1] == '\n' || logged.msg[len - 1] == '\r')) {
+        --len;
+    }
+    return os.write(logged.msg, static_cast<std::streamsize>(len));
+}
+
+// Commands sent plain while compression waits for its confirmation and sent again after it;
+// more than this many means the request itself went missing, and they are not worth repeating.
+const std::size_t MAX_UNCONFIRMED_COMMANDS = 32;
+
 } // namespace
 
 TrainerAgentImpl::TrainerAgentImpl()
@@ -39,6 +58,16 @@ TrainerAgentImpl::TrainerAgentImpl()
     , server_cycle_stopped_(true)
     , eye_unconfirmed_(false)
     , thinks_since_eye_(0)
+    , registered_(false)
+    , finished_(false)
+    , compression_requested_(0)
+    , compression_confirmed_(false)
+    , unconfirmed_commands_()
+    , unconfirmed_overflow_(false)
+    , done_unconfirmed_(false)
+    , done_think_(0)
+    , done_time_(-1, 0)
+    , thinks_(0)
     , last_decision_time_(-1, 0)
     , current_time_(0, 0)
     , game_mode_()
@@ -101,6 +130,11 @@ const GameMode& TrainerAgent::gameMode() const
     return M_impl->game_mode_;
 }
 
+void TrainerAgent::addOptionGroup(ParamMap& group)
+{
+    M_option_groups.push_back(&group);
+}
+
 bool TrainerAgent::initImpl(CmdLineParser& cmd_parser)
 {
     bool help = false;
@@ -113,31 +147,58 @@ bool TrainerAgent::initImpl(CmdLineParser& cmd_parser)
     ParamMap trainer_param_map("Trainer options");
     M_config.createParamMap(trainer_param_map);
 
+    // The trainer's own settings, then the groups of a derived trainer in the order added.
+    std::vector<ParamMap*> groups(1, &trainer_param_map);
+    groups.insert(groups.end(), M_option_groups.begin(), M_option_groups.end());
+
     cmd_parser.parse(system_param_map);
 
     if (help) {
         std::cout << copyright() << std::endl;
         system_param_map.printHelp(std::cout, true);
-        trainer_param_map.printHelp(std::cout, true);
+        for (const ParamMap* group : groups) {
+            group->printHelp(std::cout, true);
+        }
         return false;
     }
 
+    // Every source is read before refusing, so that one run reports every bad value.
+    bool usable = true;
     if (!config_file_path.empty()) {
         ConfFileParser conf_parser(config_file_path, ":=", "");
-        conf_parser.parse(trainer_param_map);
+        if (!conf_parser.parse(groups)) {
+            std::cerr << "trainer: ***ERROR*** cannot read the configuration file ["
+                      << config_file_path << "]: " << conf_parser.readError() << std::endl;
+            usable = false;
+        }
+        if (conf_parser.rejected() > 0) {
+            usable = false;
+        }
     }
 
     // After the file, so that the command line overrides it.
-    cmd_parser.parse(trainer_param_map);
-
-    // Written so that a NaN version is refused as well.
-    const double version = M_config.version();
-    if (!(version >= 1.0 && version < 14.0)) {
-        std::cerr << "Unsupported client version: " << version << std::endl;
+    for (ParamMap* group : groups) {
+        cmd_parser.parse(*group);
+    }
+    if (cmd_parser.rejected() > 0 || !usable) {
+        // The default standing in for a rejected value is not what was asked for.
         return false;
     }
 
-    return true;
+    // Written so that a NaN version is refused as well.
+    const double version = M_config.version();
+    const bool version_ok = (version >= 1.0 && version < 14.0);
+    if (!version_ok) {
+        std::cerr << "Unsupported client version: " << version << std::endl;
+    }
+
+    if (cmd_parser.failed()) {
+        std::cerr << "trainer: ***WARNING*** detected unsupported options: ";
+        cmd_parser.print(std::cerr);
+        std::cerr << std::endl;
+    }
+
+    return version_ok;
 }
 
 bool TrainerAgent::handleStart()
@@ -148,6 +209,7 @@ bool TrainerAgent::handleStart()
 
     if (M_config.host().empty()) {
         std::cerr << "trainer: ***ERROR*** server host name is empty" << std::endl;
+        setExitStatus(EXIT_STATUS_NO_SESSION);
         M_client->setServerAlive(false);
         return false;
     }
@@ -155,6 +217,7 @@ bool TrainerAgent::handleStart()
     const long interval_msec = ServerParam::i().simulatorStep();
     if (!M_client->connectTo(M_config.host().c_str(), M_config.port(), interval_msec)) {
         std::cerr << "trainer: ***ERROR*** failed to connect." << std::endl;
+        setExitStatus(EXIT_STATUS_NO_SESSION);
         M_client->setServerAlive(false);
         return false;
     }
@@ -171,7 +234,18 @@ void TrainerAgent::handleMessage()
     }
 
     while (M_client->recvMessage() > 0) {
+        // The client takes a compressed message as the confirmation of an awaited level.
+        if (M_impl->compression_requested_ > 0 && M_client->compressionLevel() > 0) {
+            std::cerr << "trainer: " << M_impl->current_time_ << " set compression level "
+                      << M_client->compressionLevel()
+                      << " (a compressed message came before the confirmation)" << std::endl;
+            confirmCompression(M_client->compressionLevel());
+        }
         parse(M_client->message());
+    }
+
+    if (M_impl->compression_confirmed_) {
+        resendUnconfirmed();
     }
 
     if (M_impl->think_received_) {
@@ -201,6 +275,13 @@ void TrainerAgent::handleTimeout(int /*timeout_count*/, int waited_msec)
     // Widened: a large configured wait must not overflow into a negative limit.
     const long long limit_msec = static_cast<long long>(M_config.serverWaitSeconds()) * 1000LL;
     if (static_cast<long long>(waited_msec) > limit_msec) {
+        // Silence after a registration is how a session ends; silence instead of one is not.
+        if (!M_impl->registered_) {
+            std::cerr << "trainer: ***ERROR*** no server answered the registration at "
+                      << M_config.host() << ":" << M_config.port() << " within "
+                      << M_config.serverWaitSeconds() << " s" << std::endl;
+            setExitStatus(EXIT_STATUS_NO_SESSION);
+        }
         M_client->setServerAlive(false);
         return;
     }
@@ -222,7 +303,11 @@ void TrainerAgent::finalize()
     if (M_client && M_client->isServerAlive()) {
         sendByeCommand();
     }
-    std::cerr << "trainer: finished." << std::endl;
+    // The loop ends the agent twice after a failed start, and a program may end it once more.
+    if (!M_impl->finished_) {
+        M_impl->finished_ = true;
+        std::cerr << "trainer: finished." << std::endl;
+    }
 }
 
 bool TrainerAgent::sendCommand(const TrainerCommand& com)
@@ -238,6 +323,20 @@ bool TrainerAgent::sendCommand(const TrainerCommand& com)
     if (M_client && M_client->sendMessage(str.c_str()) > 0) {
         if (str != "(done)") {
             std::cout << "OK send command [" << str << "]" << std::endl;
+        }
+        // Sent plain while the server may already compress: it may have been dropped.
+        if (M_impl->compression_requested_ > 0 && M_client->compressionLevel() == 0) {
+            if (str == "(done)") {
+                M_impl->done_unconfirmed_ = true;
+                M_impl->done_think_ = M_impl->thinks_;
+                M_impl->done_time_ = M_impl->current_time_;
+            }
+            else if (M_impl->unconfirmed_commands_.size() < MAX_UNCONFIRMED_COMMANDS) {
+                M_impl->unconfirmed_commands_.push_back(str);
+            }
+            else {
+                M_impl->unconfirmed_overflow_ = true;
+            }
         }
         return true;
     }
@@ -258,6 +357,7 @@ void TrainerAgent::sendInitCommand()
     }
     else {
         std::cerr << "trainer: Failed to init...\nExit." << std::endl;
+        setExitStatus(EXIT_STATUS_NO_SESSION);
         M_client->setServerAlive(false);
     }
 }
@@ -288,6 +388,7 @@ void TrainerAgent::parse(const char* msg)
     }
     else if (startsWith(msg, "(think)")) {
         M_impl->think_received_ = true;
+        ++M_impl->thinks_;
     }
     else if (startsWith(msg, "(change_player_type ")) {
         analyzeChangePlayerType(msg);
@@ -328,11 +429,15 @@ void TrainerAgent::analyzeInit(const char* msg)
     if (!startsWith(msg, "(init ok)")) {
         std::cerr << "trainer: Failed to init trainer.. init reply message=[" << msg << "]"
                   << std::endl;
+        if (!M_impl->registered_) {
+            setExitStatus(EXIT_STATUS_NO_SESSION);
+        }
         if (M_client) {
             M_client->setServerAlive(false);
         }
         return;
     }
+    M_impl->registered_ = true;
 
     if (M_config.useEye()) {
         doEye(true);
@@ -343,8 +448,12 @@ void TrainerAgent::analyzeInit(const char* msg)
 
     // Compression starts only once the server confirms it (analyzeOK).
     const int compression = M_config.compression();
-    if (1 <= compression && compression <= 9) {
-        sendCommand(TrainerCompressionCommand(compression));
+    if (1 <= compression && compression <= 9 &&
+        sendCommand(TrainerCompressionCommand(compression)) && M_client &&
+        M_client->compressionLevel() == 0)
+    {
+        M_impl->compression_requested_ = compression;
+        M_client->awaitCompression(compression);
     }
 
     if (M_client) {
@@ -389,37 +498,90 @@ void TrainerAgent::analyzeOK(const char* msg)
             std::cerr << "trainer: " << now << " set compression level " << level << std::endl;
             if (M_client) {
                 M_client->setCompressionLevel(static_cast<int>(level));
+                confirmCompression(M_client->compressionLevel());
             }
         }
     }
     else if (startsWith(msg, "(ok eye ") || startsWith(msg, "(ok ear ")) {
-        std::cout << "trainer: " << now << " recv " << msg << std::endl;
+        std::cout << "trainer: " << now << " recv " << Logged{msg} << std::endl;
         if (startsWith(msg, "(ok eye on)")) {
             M_impl->eye_unconfirmed_ = false;
         }
     }
     else if (startsWith(msg, "(ok team_names ")) {
-        std::cout << "trainer: " << now << " recv " << msg << std::endl;
+        std::cout << "trainer: " << now << " recv " << Logged{msg} << std::endl;
         analyzeTeamNames(msg);
     }
     else if (startsWith(msg, "(ok change_player_type ")) {
         // The server confirms the trainer's own type change only in this reply.
-        std::cout << "trainer: " << now << " recv " << msg << std::endl;
+        std::cout << "trainer: " << now << " recv " << Logged{msg} << std::endl;
         analyzeChangePlayerType(msg);
     }
     else {
-        std::cout << "trainer: " << now << " recv " << msg << std::endl;
+        std::cout << "trainer: " << now << " recv " << Logged{msg} << std::endl;
     }
+}
+
+void TrainerAgent::confirmCompression(int level)
+{
+    if (M_impl->compression_requested_ <= 0) {
+        return;
+    }
+    M_impl->compression_requested_ = 0;
+    // Compressed, the server dropped whatever went out plain since the request.
+    M_impl->compression_confirmed_ = level > 0;
+    if (!M_impl->compression_confirmed_) {
+        M_impl->unconfirmed_commands_.clear();
+        M_impl->done_unconfirmed_ = false;
+    }
+}
+
+void TrainerAgent::resendUnconfirmed()
+{
+    TrainerAgentImpl& impl = *M_impl;
+    impl.compression_confirmed_ = false;
+
+    if (!impl.unconfirmed_overflow_ && M_client) {
+        for (const std::string& command : impl.unconfirmed_commands_) {
+            if (M_client->sendMessage(command.c_str()) > 0) {
+                std::cout << "OK resend command [" << command << "]" << std::endl;
+            }
+            else {
+                std::cout << "failed to send command [" << command << "]" << std::endl;
+            }
+        }
+        // In synchronous mode the server waits for a "(done)" until it gives up on it and
+        // thinks again. A dropped one is sent again while it still answers the latest think;
+        // once the server has moved on (a think or a view of a later time has arrived) it
+        // would answer the new think before the trainer has seen it, and the new think gets
+        // its own "(done)".
+        if (impl.done_unconfirmed_ && impl.done_think_ == impl.thinks_ &&
+            impl.done_time_ == impl.current_time_)
+        {
+            M_client->sendMessage("(done)");
+        }
+    }
+
+    impl.unconfirmed_commands_.clear();
+    impl.unconfirmed_overflow_ = false;
+    impl.done_unconfirmed_ = false;
 }
 
 void TrainerAgent::analyzeError(const char* msg)
 {
-    std::cerr << "trainer: " << M_impl->current_time_ << " recv " << msg << std::endl;
+    std::cerr << "trainer: " << M_impl->current_time_ << " recv " << Logged{msg} << std::endl;
+    // Before the registration was taken, an error is the server's refusal of it.
+    if (!M_impl->registered_) {
+        setExitStatus(EXIT_STATUS_NO_SESSION);
+        if (M_client) {
+            M_client->setServerAlive(false);
+        }
+    }
 }
 
 void TrainerAgent::analyzeWarning(const char* msg)
 {
-    std::cerr << "trainer: " << M_impl->current_time_ << " recv " << msg << std::endl;
+    std::cerr << "trainer: " << M_impl->current_time_ << " recv " << Logged{msg} << std::endl;
 }
 
 void TrainerAgent::action()

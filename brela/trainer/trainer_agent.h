@@ -16,10 +16,12 @@
 #include <boost/scoped_ptr.hpp>
 
 #include <string>
+#include <vector>
 
 namespace brela {
 
 class AngleDeg;
+class ParamMap;
 class TrainerCommand;
 class Vector2D;
 
@@ -37,6 +39,28 @@ struct TrainerAgentImpl
     bool eye_unconfirmed_;
     //! "(think)" messages answered since the last "(eye on)"
     int thinks_since_eye_;
+    //! "(init ok)" has arrived: from then on silence and errors no longer mean a refusal
+    bool registered_;
+    //! "trainer: finished." has been written; it is written once per run
+    bool finished_;
+
+    //! the compression level asked for and not yet confirmed; 0: none
+    int compression_requested_;
+    //! compression was confirmed during the current drain: the server dropped the plain
+    //! commands sent since the request, and they go out again once the drain is over
+    bool compression_confirmed_;
+    //! the commands sent plain since the request, "(done)" aside, in order
+    std::vector<std::string> unconfirmed_commands_;
+    //! more commands went out unconfirmed than are worth sending again
+    bool unconfirmed_overflow_;
+    //! a "(done)" went out plain since the request, answering the think counted by done_think_
+    //! at done_time_
+    bool done_unconfirmed_;
+    long done_think_;
+    GameTime done_time_;
+    //! "(think)" messages received
+    long thinks_;
+
     GameTime last_decision_time_;
     GameTime current_time_;
     GameMode game_mode_;
@@ -58,6 +82,8 @@ private:
     boost::scoped_ptr<TrainerAgentImpl> M_impl;
     TrainerConfig M_config;
     GlobalWorldModel M_worldmodel;
+    //! the option groups of a derived trainer, not owned
+    std::vector<ParamMap*> M_option_groups;
 
 public:
     TrainerAgent();
@@ -94,24 +120,41 @@ public:
 
     /*!
       Ends the session: marks the server not alive when a client is bound and still counts
-      it alive, then prints "trainer: finished.". Safe before init() and after the loop has
-      ended; main calls it after a termination signal has stopped the loop.
+      it alive, then prints "trainer: finished." the first time only. Safe before init() and
+      after the loop has ended (the loop's handleExit() has then printed the line already), so
+      a program may call it after the loop, or when a termination signal stopped the run
+      before the loop began.
     */
     void finalize();
 
-    //! reads the options (help, configuration file, command line) and checks the version
+    /*!
+      Reads the options: help, the configuration file, then the command line, each into the
+      trainer's own group and every group added with addOptionGroup(). A rejected value or an
+      unreadable file, reported by the parsers, and an unsupported version refuse the start
+      (exit status 1); an option that no group knows is a warning only.
+    */
     bool initImpl(CmdLineParser& cmd_parser) override;
-    //! connects to the configured server and sends the registration command
+    //! connects to the configured server and sends the registration command; a connection
+    //! that cannot be made sets exit status 2
     bool handleStart() override;
     //! drains the socket, dispatches each message, then lets the scenario act
     void handleMessage() override;
-    //! declares the server dead once more than server_wait_seconds passed in silence
+    //! declares the server dead once more than server_wait_seconds passed in silence; before
+    //! the registration was answered that is a failure (exit status 2)
     void handleTimeout(int timeout_count, int waited_msec) override;
     void handleExit() override;
 
 protected:
     //! the scenario's decision step, called at most once per game time
     virtual void actionImpl() = 0;
+
+    /*!
+      Adds an option group of a derived trainer. Called before TrainerAgent::initImpl() runs
+      (from the derived constructor, or from its initImpl() before the base's), it makes the base
+      read the configuration file and the command line into the group like into its own and list
+      it in --help after its own, in the order added. The group must live as long as the agent.
+    */
+    void addOptionGroup(ParamMap& group);
 
     bool sendCommand(const TrainerCommand& com);
     void sendInitCommand();
@@ -121,6 +164,11 @@ protected:
 
     void analyzeInit(const char* msg);
     bool analyzeCycle(const char* msg, bool by_see_global);
+    //! takes over a compression level the server has switched to, by its reply or by
+    //! compressing a message
+    void confirmCompression(int level);
+    //! after a drain that confirmed compression: the commands the server dropped, again
+    void resendUnconfirmed();
     void analyzeOK(const char* msg);
     void analyzeError(const char* msg);
     void analyzeWarning(const char* msg);

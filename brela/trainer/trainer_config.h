@@ -1,5 +1,5 @@
-// The trainer's settings. Values are stored as parsed; the agent checks the ones it cannot
-// work with when it starts.
+// The trainer's settings. The options refuse a port, a wait or a compression level out of
+// range, so a stored value is one the agent can work with; the version is checked by the agent.
 
 #ifndef BRELA_TRAINER_TRAINER_CONFIG_H
 #define BRELA_TRAINER_TRAINER_CONFIG_H

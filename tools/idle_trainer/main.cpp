@@ -28,9 +28,8 @@ int main(int argc, char** argv)
 {
     brela::BasicClient client;
     IdleTrainer agent;
-    if (!agent.init(&client, argc, argv)) {
-        return 1;
+    if (agent.init(&client, argc, argv)) {
+        client.run(&agent);
     }
-    client.run(&agent);
-    return 0;
+    return agent.exitStatus();
 }

@@ -32,7 +32,7 @@ bool startsWith(const std::string& text, const char* head)
 bool FaultOptions::any() const
 {
     return drop > 0.0 || duplicate > 0.0 || reorder > 0.0 || garbage > 0.0 || pause_at >= 0 ||
-           restart_at >= 0;
+           restart_at >= 0 || !drop_first.empty();
 }
 
 bool parseGarbageKinds(const std::string& list, int* kinds)
@@ -110,7 +110,13 @@ void Faults::send(int fd, const sockaddr_in& to, const std::string& text, const 
         M_last_view.assign(text);
     }
 
-    if (chance(M_opts.drop)) {
+    const bool targeted = !M_first_dropped && !M_opts.drop_first.empty() &&
+                          text.compare(0, M_opts.drop_first.size(), M_opts.drop_first) == 0;
+    if (targeted) {
+        M_first_dropped = true;
+        ++M_counts.dropped;
+    }
+    else if (chance(M_opts.drop)) {
         ++M_counts.dropped;
     }
     else {

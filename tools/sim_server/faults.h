@@ -35,6 +35,8 @@ struct FaultOptions
     long pause_at = -1; //!< cycle at which the server falls silent; -1: never
     double pause_seconds = 0.0;
     long restart_at = -1; //!< cycle at which the server forgets the trainer; -1: never
+    //! the first datagram to the trainer that begins with this text is lost; empty: none
+    std::string drop_first;
 
     //! true when any fault was asked for
     bool any() const;
@@ -69,6 +71,8 @@ private:
     FaultOptions M_opts;
     Rng M_rng;
     Counts M_counts;
+
+    bool M_first_dropped = false; //!< the datagram of drop_first has been lost
 
     std::string M_held; //!< the datagram held back to be sent after the next one
     bool M_holding = false;

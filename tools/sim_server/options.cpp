@@ -108,6 +108,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
             "--drop",          "--duplicate",    "--reorder",          "--garbage",
             "--garbage-kinds", "--pause-at",     "--pause-seconds",    "--restart-at",
             "--left-goalie",   "--right-goalie",
+            "--drop-first",
         };
         bool known = false;
         for (const char* name : S_valued) {
@@ -194,6 +195,10 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
         else if (arg == "--pause-seconds") {
             ok = toSeconds(value, &opts.faults.pause_seconds) && opts.faults.pause_seconds > 0.0;
         }
+        else if (arg == "--drop-first") {
+            ok = !value.empty();
+            opts.faults.drop_first = value;
+        }
         else {
             ok = toLong(value, 0, 1000000000L, &opts.faults.restart_at);
         }
@@ -267,6 +272,8 @@ void printUsage(std::ostream& os)
           "of their own (from --seed), so the match is the same with or without them:\n"
           "  --drop RATE            lose each datagram to or from the trainer with chance RATE\n"
           "                         (0 to 1)\n"
+          "  --drop-first TEXT      lose the first datagram to the trainer that begins with TEXT,\n"
+          "                         e.g. \"(ok compression\"\n"
           "  --duplicate RATE       send each datagram to the trainer twice with chance RATE\n"
           "  --reorder RATE         hold a datagram back with chance RATE and send it after the\n"
           "                         next one, at the latest when the next cycle begins\n"
