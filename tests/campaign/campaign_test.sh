@@ -270,8 +270,8 @@ case "$case_name" in
 
   done_when)
     # The real thing: the built trainer plays drills/intercept.toml against the stand-in.
-    "$build/sample_trainer" --help 2>&1 | grep -q -- '--drill' ||
-      skip "sample_trainer has no --drill yet"
+    help=$("$build/sample_trainer" --help 2>&1 || true)
+    grep -q -- '--drill' <<<"$help" || skip "sample_trainer has no --drill yet"
     [ -f "$root/drills/intercept.toml" ] || skip "drills/intercept.toml is missing"
     out=$work/out
     run_campaign --drill "$root/drills/intercept.toml" --runs 4 --jobs 2 --episodes 20 --seed 7 \
