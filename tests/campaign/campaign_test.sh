@@ -102,6 +102,19 @@ case "$case_name" in
     grep -q 'starting it over' "$work/err.txt" || fail "no word of starting the campaign over"
     cmp -s "$work/first.csv" "$out/episodes.csv" || fail "a second identical call gave another merged log"
 
+    # The merge by hand reads what the runs left: a log spoiled after its run ended takes the run
+    # out with the line at fault, and a drill's own outcome gets a column of its own.
+    sed -i '3s/.*/intercept,2,cut/' "$out/run-0001/episodes.csv"
+    sed -i '2s/,out_of_time,none,none,/,held_long,l,4,/' "$out/run-0000/episodes.csv"
+    status=0
+    "$campaign" --merge "$out" >/dev/null 2>&1 || status=$?
+    expect_status 1
+    grep -q "^  run 1 (seed 8, run-0001): failed after 1 attempt: its episode log cannot be merged: $out/run-0001/episodes.csv:3: 3 columns where the log has 11$" \
+      "$out/summary.txt" || fail "spoiled log: $(sed -n '/^failed runs/,$p' "$out/summary.txt")"
+    [ "$(rows "$out/episodes.csv")" -eq 15 ] || fail "merged rows without run 1: $(rows "$out/episodes.csv")"
+    grep -q '^  held_long  *1  *6.7 %' "$out/summary.txt" ||
+      fail "no column of the drill's own outcome: $(sed -n '/^outcomes/,/^$/p' "$out/summary.txt")"
+
     # A folder that is not a campaign's is left alone.
     mkdir -p "$work/other"
     echo keep >"$work/other/notes"

@@ -17,7 +17,6 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -71,10 +70,11 @@ struct Run
     State state = NOT_RUN;
     std::string attempts;
     std::string reason;
-    std::vector<std::string> rows;        //!< as written
-    std::vector<brela::Episode> episodes; //!< custom_index numbered by the campaign
-    brela::DrillSummary summary;
+    // What the tables need of a done run, kept small: a campaign may have many runs.
+    int episodes = 0; //!< ended
+    int counts[brela::OUTCOME_COUNT] = {};
     std::vector<int> custom_counts; //!< by the campaign's custom outcome index
+    std::string median = "-";
 };
 
 // Outcomes of a drill's own conditions, numbered in the order the campaign first meets them.
@@ -166,22 +166,48 @@ std::vector<std::string> errorFiles(const std::string& folder)
     return names;
 }
 
-/*!
-  Reads a run's folder. Its status file is the campaign's record: "ok ATTEMPTS", "failed
-  ATTEMPTS REASON" or "running ATTEMPT".
-*/
+//! an episode length quantile as the library's summary prints it; "-" without episodes
+std::string lengthText(const brela::DrillSummary& summary, double p)
+{
+    const double q = summary.lengthQuantile(p);
+    if (q < 0) {
+        return "-";
+    }
+    std::ostringstream os;
+    os << q;
+    return os.str();
+}
+
 void countEpisode(Run& run, const brela::Episode& e)
 {
+    if (!e.ended()) {
+        return;
+    }
+    ++run.episodes;
+    ++run.counts[static_cast<int>(e.outcome)];
     if (e.outcome == brela::Outcome::CUSTOM) {
         if (static_cast<int>(run.custom_counts.size()) <= e.custom_index) {
             run.custom_counts.resize(e.custom_index + 1, 0);
         }
         ++run.custom_counts[e.custom_index];
     }
-    run.summary.add(e);
 }
 
-void readRun(const std::string& dir, Run& run, CustomNames& customs)
+// The whole campaign: every done run's episodes together, and the merged log as it is written.
+struct Pooled
+{
+    Run counts;
+    brela::DrillSummary summary; //!< for the length quantiles
+    std::ofstream merged;
+    std::size_t rows = 0;
+};
+
+/*!
+  Reads a run's folder. Its status file is the campaign's record: "ok ATTEMPTS", "failed
+  ATTEMPTS REASON" or "running ATTEMPT". A done run's rows go to the merged log and its
+  episodes into the pooled figures only once its whole log has been read.
+*/
+void readRun(const std::string& dir, Run& run, CustomNames& customs, Pooled& pooled)
 {
     const std::string folder = dir + "/" + runName(run.number);
     std::istringstream status(firstLine(folder + "/status"));
@@ -207,28 +233,38 @@ void readRun(const std::string& dir, Run& run, CustomNames& customs)
         return;
     }
 
+    std::vector<std::string> rows;
+    std::vector<brela::Episode> episodes;
     std::string error;
     const bool read = brela::readEpisodeLogFile(
         folder + "/episodes.csv",
-        [&run, &customs](const std::string& text, const brela::EpisodeLogRow& row) {
-            run.rows.push_back(text);
-            brela::Episode e = row.episode;
-            if (e.outcome == brela::Outcome::CUSTOM) {
-                e.custom_index = customs.index(row.outcome);
+        [&rows, &episodes, &customs](const std::string& text, const brela::EpisodeLogRow& row) {
+            rows.push_back(text);
+            episodes.push_back(row.episode);
+            if (row.episode.outcome == brela::Outcome::CUSTOM) {
+                episodes.back().custom_index = customs.index(row.outcome);
             }
-            run.episodes.push_back(e);
-            countEpisode(run, e);
         },
         error);
     if (!read) {
-        Run failed;
-        failed.number = run.number;
-        failed.seed = run.seed;
-        failed.state = Run::FAILED;
-        failed.attempts = run.attempts;
-        failed.reason = "its episode log cannot be merged: " + error;
-        run = std::move(failed);
+        run.state = Run::FAILED;
+        run.reason = "its episode log cannot be merged: " + error;
+        return;
     }
+
+    brela::DrillSummary summary;
+    for (const brela::Episode& e : episodes) {
+        countEpisode(run, e);
+        countEpisode(pooled.counts, e);
+        summary.add(e);
+        pooled.summary.add(e);
+    }
+    run.median = lengthText(summary, 0.5);
+    const std::string prefix = std::to_string(run.number) + "," + std::to_string(run.seed) + ",";
+    for (const std::string& row : rows) {
+        pooled.merged << prefix << row << '\n';
+    }
+    pooled.rows += rows.size();
 }
 
 // An outcome column of the summary: a built-in outcome, or one of the drill's own by index.
@@ -246,7 +282,7 @@ int countOf(const Run& run, const Column& column)
                    ? run.custom_counts[column.custom]
                    : 0;
     }
-    return run.summary.count(column.outcome);
+    return run.counts[static_cast<int>(column.outcome)];
 }
 
 std::string percent(double share)
@@ -264,18 +300,6 @@ std::string interval(const brela::ShareInterval& i)
 bool overlaps(const brela::ShareInterval& a, const brela::ShareInterval& b)
 {
     return a.low <= b.high && b.low <= a.high;
-}
-
-//! an episode length quantile as the library's summary prints it; "-" without episodes
-std::string lengthText(const brela::DrillSummary& summary, double p)
-{
-    const double q = summary.lengthQuantile(p);
-    if (q < 0) {
-        return "-";
-    }
-    std::ostringstream os;
-    os << q;
-    return os.str();
 }
 
 std::string stateText(Run::State state)
@@ -315,7 +339,7 @@ bool writeFile(const std::string& path, const std::string& text)
 }
 
 std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
-                        const std::vector<Column>& columns, const Run& pooled, std::size_t rows,
+                        const std::vector<Column>& columns, const Pooled& pooled,
                         unsigned long episodes_asked)
 {
     std::ostringstream os;
@@ -324,7 +348,7 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
         done += run.state == Run::OK ? 1 : 0;
     }
     const int failed = static_cast<int>(runs.size()) - done;
-    const int ended = pooled.summary.episodes();
+    const int ended = pooled.counts.episodes;
 
     os << "campaign " << dir << ": " << runs.size() << " runs, seeds " << runs.front().seed
        << " to " << runs.back().seed;
@@ -333,7 +357,8 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
     }
     os << "\n";
     os << "runs: " << done << " done, " << failed << " failed or not run\n";
-    os << "episodes: " << ended << " ended, " << rows << " rows in episodes.csv (the done runs)\n";
+    os << "episodes: " << ended << " ended, " << pooled.rows
+       << " rows in episodes.csv (the done runs)\n";
 
     os << "\noutcomes over all done runs (share, 95 % Wilson interval):\n";
     if (ended == 0) {
@@ -344,7 +369,7 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
         width = std::max(width, c.name.size());
     }
     for (const Column& c : columns) {
-        const int count = countOf(pooled, c);
+        const int count = countOf(pooled.counts, c);
         const brela::ShareInterval s = brela::wilsonInterval(count, ended);
         os << "  " << std::left << std::setw(static_cast<int>(width)) << c.name << std::right
            << std::setw(8) << count << std::setw(7) << percent(s.share) << " %   " << interval(s)
@@ -369,7 +394,7 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
     std::vector<std::string> disagreements;
     int disagreeing = 0;
     for (const Run& run : runs) {
-        const int n = run.summary.episodes();
+        const int n = run.episodes;
         const std::size_t before = disagreements.size();
         os << "  " << std::setw(5) << run.number << std::setw(12) << run.seed << std::setw(12)
            << stateText(run.state) << std::setw(10) << (run.state == Run::OK ? n : 0);
@@ -385,7 +410,7 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
             bool flag = false;
             if (other_n > 0) {
                 const brela::ShareInterval others =
-                    brela::wilsonInterval(countOf(pooled, c) - count, other_n);
+                    brela::wilsonInterval(countOf(pooled.counts, c) - count, other_n);
                 if (!overlaps(mine, others)) {
                     flag = true;
                     disagreements.push_back("run " + std::to_string(run.number) + " (seed " +
@@ -397,7 +422,7 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
             }
             os << std::setw(w - 1) << percent(mine.share) << (flag ? '*' : ' ');
         }
-        os << std::setw(9) << (run.state == Run::OK ? lengthText(run.summary, 0.5) : "-") << "\n";
+        os << std::setw(9) << (run.state == Run::OK ? run.median : std::string("-")) << "\n";
         disagreeing += disagreements.size() > before ? 1 : 0;
     }
     os << "\nruns that disagree with the rest: "
@@ -438,37 +463,33 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
 int merge(const std::string& dir, unsigned long runs_count, unsigned long seed,
           unsigned long episodes_asked)
 {
+    // The merged log is written as the runs are read, through a temporary file that replaces
+    // the old log only when complete: a campaign's log may not fit in memory.
+    const std::string merged_path = dir + "/episodes.csv";
+    const std::string merged_tmp = merged_path + ".tmp";
+    Pooled pooled;
+    pooled.merged.open(merged_tmp.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
+    pooled.merged << "run,seed," << brela::DrillEpisodeLog::HEADER << '\n';
+
     CustomNames customs;
     std::vector<Run> runs(runs_count);
-    Run pooled;
-    pooled.state = Run::OK;
-    std::size_t rows = 0;
     for (unsigned long i = 0; i < runs_count; ++i) {
         Run& run = runs[i];
         run.number = static_cast<int>(i);
         run.seed = seed + i;
-        readRun(dir, run, customs);
+        readRun(dir, run, customs, pooled);
     }
-
-    std::string merged = std::string("run,seed,") + brela::DrillEpisodeLog::HEADER + "\n";
-    for (const Run& run : runs) {
-        if (run.state != Run::OK) {
-            continue;
-        }
-        const std::string prefix =
-            std::to_string(run.number) + "," + std::to_string(run.seed) + ",";
-        for (const std::string& row : run.rows) {
-            merged += prefix;
-            merged += row;
-            merged += '\n';
-            ++rows;
-        }
+    pooled.merged.flush();
+    if (!pooled.merged) {
+        std::cerr << PROGRAM << ": cannot write " << merged_tmp << std::endl;
+        std::remove(merged_tmp.c_str());
+        return 2;
     }
-    // The pooled figures: every done run's episodes through one more summary.
-    for (const Run& run : runs) {
-        for (const brela::Episode& e : run.episodes) {
-            countEpisode(pooled, e);
-        }
+    pooled.merged.close();
+    if (std::rename(merged_tmp.c_str(), merged_path.c_str()) != 0) {
+        std::cerr << PROGRAM << ": cannot replace " << merged_path << std::endl;
+        std::remove(merged_tmp.c_str());
+        return 2;
     }
 
     // Outcome columns in the order the runner checks them, a drill's own at their place.
@@ -477,18 +498,20 @@ int merge(const std::string& dir, unsigned long runs_count, unsigned long seed,
         const brela::Outcome outcome = static_cast<brela::Outcome>(o);
         if (outcome == brela::Outcome::CUSTOM) {
             for (std::size_t i = 0; i < customs.names().size(); ++i) {
-                columns.push_back(Column{customs.names()[i], outcome, static_cast<int>(i)});
+                const Column c{customs.names()[i], outcome, static_cast<int>(i)};
+                if (countOf(pooled.counts, c) > 0) {
+                    columns.push_back(c);
+                }
             }
             continue;
         }
-        Column c{brela::outcomeName(outcome), outcome, -1};
-        if (countOf(pooled, c) > 0) {
+        const Column c{brela::outcomeName(outcome), outcome, -1};
+        if (countOf(pooled.counts, c) > 0) {
             columns.push_back(c);
         }
     }
 
-    const std::string summary = summaryText(dir, runs, columns, pooled, rows, episodes_asked);
-    if (!writeFile(dir + "/episodes.csv", merged) || !writeFile(dir + "/summary.txt", summary)) {
+    if (!writeFile(dir + "/summary.txt", summaryText(dir, runs, columns, pooled, episodes_asked))) {
         return 2;
     }
     const bool all_done =
