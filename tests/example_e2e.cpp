@@ -63,10 +63,11 @@ TEST(ExampleTrainer, KicksOffAndPutsTheBallBackWhenItLeavesTheField)
         << "BRELA_EXAMPLE_TRAINER names no program";
 
     const std::string log_path = brela_test::tempPath("example_e2e_sim.log");
-    // A seed whose match sends the ball out in several ways, a goal among them, in 600 cycles.
-    TrainerProcess sim(e2e::simProgram(),
-                       {"--port", "0", "--synch", "--seed", "10", "--cycles", "600", "--log",
-                        log_path, "--idle-exit-seconds", "3", "--max-seconds", "120"});
+    // Eleven attackers against a lone goalkeeper send the ball out of the field often, by goals
+    // and goal kicks, within 600 cycles (a full match may keep the ball in play that long).
+    TrainerProcess sim(e2e::simProgram(), {"--port", "0", "--synch", "--seed", "1", "--cycles",
+                                           "600", "--right-players", "1", "--log", log_path,
+                                           "--idle-exit-seconds", "3", "--max-seconds", "120"});
     const int port = e2e::announcedPort(sim);
     ASSERT_GT(port, 0) << sim.err();
     TrainerProcess trainer(
