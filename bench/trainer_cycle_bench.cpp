@@ -6,8 +6,12 @@
 #include "fixture_log.h"
 #include "loopback_sink.h"
 
+#include <brela/coach/global_visual_sensor.h>
+#include <brela/coach/global_world_model.h>
 #include <brela/common/basic_client.h>
 #include <brela/common/server_param.h>
+#include <brela/drill/drill.h>
+#include <brela/drill/drill_runner.h>
 #include <brela/geom/angle_deg.h>
 #include <brela/geom/vector_2d.h>
 #include <brela/trainer/trainer_agent.h>
@@ -97,7 +101,6 @@ protected:
     int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
-
 
 // A view whose cycle field has a fixed width, so that each cycle is written in place.
 struct View
@@ -221,5 +224,104 @@ void BM_TrainerSynchCycle(benchmark::State& state)
     state.counters["views"] = static_cast<double>(views.size());
 }
 BENCHMARK(BM_TrainerSynchCycle)->Arg(0)->Arg(1);
+
+// Counts what a drill sends; a steady watching cycle must send nothing.
+class CountingActions : public brela::DrillActions
+{
+public:
+    long commands = 0;
+
+    void recover() override { ++commands; }
+    void moveBall(const brela::Vector2D&, const brela::Vector2D&) override { ++commands; }
+    void changeMode(brela::PlayMode) override { ++commands; }
+    void movePlayer(const std::string&, int, const brela::Vector2D&,
+                    const brela::AngleDeg*) override
+    {
+        ++commands;
+    }
+    void say(const std::string&) override { ++commands; }
+    void waiting(const std::string&) override { ++commands; }
+    void episodeEnded(const brela::Episode&) override { ++commands; }
+};
+
+brela::PlayerPlacement placed(brela::SideID side, int unum, double x, double y)
+{
+    brela::PlayerPlacement p;
+    p.player = brela::PlayerRef(side, unum);
+    p.area = brela::Area::rectangle(brela::Vector2D(x, y - 5.0), brela::Vector2D(x + 5.0, y + 5.0));
+    p.facing = brela::Facing::towardsBall();
+    return p;
+}
+
+/*
+  One step of a drill that is watching its episode: every built-in end condition checked (and a
+  custom one) on a captured view of 22 players in which none holds, so the step sends nothing.
+  The world model is updated once, outside the loop: this is the drill's own share of a cycle.
+*/
+void BM_DrillWatchingCycle(benchmark::State& state)
+{
+    std::string view;
+    for (const std::string& m : bench::fixtureMessages("v13_match_start.log")) {
+        if (m.compare(0, 15, "(see_global 30 ") == 0) {
+            view = m;
+            break;
+        }
+    }
+    brela::GlobalVisualSensor sensor;
+    brela::GlobalWorldModel world;
+    world.init(brela::NEUTRAL, 999);
+    const brela::GameTime seen(30, 0);
+    sensor.parse(view.c_str(), 13.0, seen);
+    world.updateAfterSeeGlobal(sensor, seen);
+
+    brela::Drill drill;
+    drill.name = "watching";
+    drill.recover = true;
+    drill.players = {placed(brela::LEFT, 9, 30.0, 0.0),    placed(brela::LEFT, 10, 25.0, 10.0),
+                     placed(brela::LEFT, 11, 25.0, -10.0), placed(brela::RIGHT, 1, 50.0, 0.0),
+                     placed(brela::RIGHT, 2, 40.0, 5.0),   placed(brela::RIGHT, 3, 40.0, -5.0)};
+    drill.players[3].goalie = true;
+    drill.ball.at_player = brela::PlayerRef(brela::LEFT, 9);
+    drill.ball.offset = brela::Vector2D(0.6, 0.0);
+    brela::EndConditions& end = drill.end;
+    end.goal = true;
+    end.captured = true;
+    end.captured_side = brela::RIGHT;
+    end.captured_cycles = 3;
+    end.reached = true;
+    end.reached_by = brela::PlayerRef(brela::RIGHT, 2);
+    end.out_of_bounds = true;
+    end.out_of_region = true;
+    end.region = brela::Area::rectangle(brela::Vector2D(-52.5, -34.0), brela::Vector2D(52.5, 34.0));
+    end.time_limit = 100000;
+    end.stopped = true;
+    brela::CustomCondition never;
+    never.name = "never";
+    never.holds = [](const brela::DrillContext& context, brela::PlayerRef&) {
+        return context.world->ball().pos().x > 60.0;
+    };
+    end.custom.push_back(never);
+
+    CountingActions actions;
+    brela::DrillRunner runner(drill, actions);
+    runner.step(world, seen); // the set-up
+    const long setup_commands = actions.commands;
+    bool ready = runner.phase() == brela::DrillRunner::Phase::WATCHING && setup_commands == 9;
+
+    long i = 0;
+    if (ready) {
+        bench::AllocCounter allocs(state);
+        for (auto _ : state) {
+            // cycles after the set-up and within the time limit, however many iterations run
+            runner.step(world, brela::GameTime(31 + i % 50000, 0));
+            ++i;
+        }
+    }
+    ready = ready && actions.commands == setup_commands && runner.episodeOpen();
+    if (!ready) {
+        state.SkipWithError("the drill did not watch quietly");
+    }
+}
+BENCHMARK(BM_DrillWatchingCycle);
 
 } // namespace

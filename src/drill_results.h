@@ -1,12 +1,12 @@
-// What the drill measures: its own options ("Drill options"), the episode being played, the
-// episode log and the summary at the end of a run.
+// What the program's own drill measures: the episode being played, the episode log in its
+// own columns and the summary at the end of a run. The options that ask for them belong to
+// the drill layer's "Drill options".
 
 #ifndef DRILL_RESULTS_H
 #define DRILL_RESULTS_H
 
 #include "episode_log.h"
 
-#include <brela/param/param_map.h>
 #include <brela/util/types.h>
 
 #include <ostream>
@@ -15,28 +15,7 @@
 namespace brela {
 class GlobalPlayerObject;
 class GlobalWorldModel;
-class Vector2D;
 } // namespace brela
-
-/*!
-  An option holding a whole number from 0 to the largest unsigned value. Anything else (a
-  sign, a fraction, too many digits) is reported like a rejected number of any other option.
-  Until a value is given, help shows unset_text in place of the number when it is not empty.
-*/
-class ParamUnsigned : public brela::ParamEntity
-{
-private:
-    unsigned* M_value_ptr;
-    std::string M_unset_text;
-    bool M_given;
-
-public:
-    ParamUnsigned(const std::string& long_name, const std::string& short_name, unsigned* value_ptr,
-                  const char* description, const std::string& unset_text);
-
-    bool analyze(const std::string& value_str) override;
-    std::ostream& printValue(std::ostream& os) const override;
-};
 
 /*!
   Follows the drill's episodes. The drill tells it when it resets, launches and sees a player
@@ -47,13 +26,7 @@ public:
 class DrillResults
 {
 private:
-    unsigned M_seed;
-    std::string M_episode_log_path;
     unsigned M_max_episodes; //!< 0: no limit
-    // the entries of the three options, to tell a given value from a default
-    brela::ParamPtr M_seed_param;
-    brela::ParamPtr M_log_param;
-    brela::ParamPtr M_episodes_param;
 
     bool M_tracking;
     EpisodeLog M_log;
@@ -64,21 +37,16 @@ private:
     bool M_ended; //!< end() has run
 
 public:
-    static const char* const GROUP_NAME;
-
     DrillResults();
     DrillResults(const DrillResults&) = delete;
     DrillResults& operator=(const DrillResults&) = delete;
 
-    //! Registers --seed, --episode-log and --episodes.
-    void createParamMap(brela::ParamMap& param_map);
-
     /*!
-      Takes the parsed options, from the command line or a configuration file: seeds the random
-      engine when a seed was given and opens the episode log when one was named. A log that
+      Starts following the episodes when tracking (some drill option was given): at most
+      max_episodes of them (0: no limit), written to log_path when it is not empty. A log that
       cannot be opened is reported once and the drill goes on without it.
     */
-    void start();
+    void start(bool tracking, unsigned max_episodes, const std::string& log_path);
 
     bool tracking() const { return M_tracking; }
     bool logging() const { return M_log.isOpen(); }
@@ -113,13 +81,6 @@ public:
 private:
     void closeEpisode();
 };
-
-/*!
-  The player that has the ball within kicking reach, by the world model's own kickable test
-  (the player type's kickable area, the server's default for an unknown type); the nearest to
-  the ball when there are several, the earlier on a tie. Null when nobody can kick.
-*/
-const brela::GlobalPlayerObject* findKickablePlayer(const brela::GlobalWorldModel& world);
 
 //! Whether player is number 1 of the team named team_name, which the drill launches at.
 bool isTargetedPlayer(const brela::GlobalWorldModel& world, const brela::GlobalPlayerObject& player,

@@ -2,6 +2,7 @@
 
 #include <brela/coach/global_object.h>
 #include <brela/common/server_param.h>
+#include <brela/drill/drill_runner.h>
 #include <brela/geom/angle_deg.h>
 #include <brela/geom/vector_2d.h>
 #include <brela/param/cmd_line_parser.h>
@@ -37,36 +38,41 @@ double drawLaunchSpeed()
 } // namespace
 
 SampleTrainer::SampleTrainer()
-    : TrainerAgent()
+    : DrillTrainer()
     , M_results()
     , M_own_params()
-    , M_drill_params(DrillResults::GROUP_NAME)
 {
-    M_results.createParamMap(M_drill_params);
     addOptionGroup(M_own_params);
-    addOptionGroup(M_drill_params);
 }
 
 SampleTrainer::~SampleTrainer() {}
 
 bool SampleTrainer::initImpl(CmdLineParser& cmd_parser)
 {
-    if (!TrainerAgent::initImpl(cmd_parser)) {
+    if (!DrillTrainer::initImpl(cmd_parser)) {
         return false;
     }
-    M_results.start();
+    if (!hasDrill()) {
+        M_results.start(drillOptionsGiven(), maxEpisodes(), episodeLogPath());
+    }
     return true;
 }
 
 void SampleTrainer::actionImpl()
 {
+    if (hasDrill()) {
+        DrillTrainer::actionImpl();
+        return;
+    }
     sampleAction();
 }
 
 void SampleTrainer::handleExit()
 {
-    M_results.end(std::cerr);
-    TrainerAgent::handleExit();
+    if (!hasDrill()) {
+        M_results.end(std::cerr);
+    }
+    DrillTrainer::handleExit();
 }
 
 void SampleTrainer::sampleAction()

@@ -1,22 +1,21 @@
-// The application's trainer: a drill that resets the ball whenever a player reaches it and
-// then launches it towards player 1 of the configured team.
+// The application's trainer. With --drill it plays that drill file through the drill layer;
+// without, its own drill: it resets the ball whenever a player reaches it and then launches it
+// towards player 1 of the configured team, with results in their own columns.
 
 #ifndef SAMPLE_TRAINER_H
 #define SAMPLE_TRAINER_H
 
 #include "drill_results.h"
 
-#include <brela/param/param_map.h>
-#include <brela/trainer/trainer_agent.h>
+#include <brela/drill/drill_trainer.h>
 
-class SampleTrainer : public brela::TrainerAgent
+class SampleTrainer : public brela::DrillTrainer
 {
 private:
     DrillResults M_results;
-    // The scenario's own option group, empty for now, and the drill's. The base reads both
-    // from the configuration file and the command line and lists them in --help.
+    // The scenario's own option group, empty for now. The base reads it from the
+    // configuration file and the command line and lists it in --help, before the drill layer's.
     brela::ParamMap M_own_params;
-    brela::ParamMap M_drill_params;
 
 public:
     SampleTrainer();
@@ -25,13 +24,15 @@ public:
     // The entry point finishes the agent itself after a termination signal.
     using brela::TrainerAgent::finalize;
 
-    // Reads every option group through the base, then starts following the drill's results.
+    // Reads every option group through the base, then, without --drill, starts following the
+    // program's own drill's results.
     bool initImpl(brela::CmdLineParser& cmd_parser) override;
     void actionImpl() override;
-    // Closes the drill's results (the last episode and the summary) before the base ends.
+    // Closes the program's own drill results (the last episode and the summary) before the
+    // base ends.
     void handleExit() override;
 
-    // One step of the drill; its state is one per process.
+    // One step of the program's own drill; its state is one per process.
     void sampleAction();
 };
 

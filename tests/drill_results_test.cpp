@@ -1,5 +1,5 @@
-// The drill's results: the episode rows, the episode log file, the summary statistics, the
-// episode bookkeeping with its options, and who the drill counts as having reached the ball.
+// The program's own drill results: the episode rows, the episode log file, the summary
+// statistics, the episode bookkeeping, and who the drill counts as having reached the ball.
 
 #include "drill_results.h"
 #include "episode_log.h"
@@ -7,12 +7,8 @@
 #include <brela/coach/global_visual_sensor.h>
 #include <brela/coach/global_world_model.h>
 #include <brela/common/player_type.h>
-#include <brela/param/cmd_line_parser.h>
-#include <brela/param/param_map.h>
+#include <brela/drill/drill_runner.h>
 #include <brela/util/game_time.h>
-#include <brela/util/random.h>
-
-#include <boost/random/mersenne_twister.hpp>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +17,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -251,82 +246,10 @@ TEST(DrillSummaryTest, PrintsNothingWithoutEpisodesAndNoCyclesWithoutAReach)
     EXPECT_EQ(2, os.precision());
 }
 
-// The drill's option group, parsed from the given arguments.
-struct ParsedOptions
-{
-    brela::CmdLineParser parser;
-    brela::ParamMap map;
-
-    ParsedOptions(DrillResults& results, const std::list<std::string>& args)
-        : parser(args)
-        , map(DrillResults::GROUP_NAME)
-    {
-        results.createParamMap(map);
-        parser.parse(map);
-    }
-};
-
-TEST(DrillOptionsTest, RejectsWhatIsNotAWholeUnsignedNumber)
-{
-    const char* const bad[] = {"-1", "+3", "1.5", "abc", "4294967296", " 7", ""};
-    for (const char* value : bad) {
-        DrillResults results;
-        testing::internal::CaptureStderr();
-        ParsedOptions options(results, {"--episodes", value});
-        EXPECT_EQ(std::string("bad lexical cast: source type value could not be interpreted as "
-                              "target  [") +
-                      value +
-                      "]\n***ERROR*** CmdLineParser. Invalid value. name=[episodes] value=[" +
-                      value + "]\n***ERROR*** CmdLineParser. Option [--episodes] value [" + value +
-                      "]: expected a whole number from 0 to 4294967295\n",
-                  testing::internal::GetCapturedStderr())
-            << value;
-        EXPECT_TRUE(options.parser.failed()) << value;
-        EXPECT_EQ(1, options.parser.rejected()) << value;
-        results.start();
-        EXPECT_FALSE(results.tracking()) << value;
-        EXPECT_EQ(0u, results.maxEpisodes()) << value;
-    }
-
-    DrillResults results;
-    ParsedOptions options(results, {"--episodes", "4294967295"});
-    EXPECT_FALSE(options.parser.failed());
-    results.start();
-    EXPECT_EQ(4294967295u, results.maxEpisodes());
-}
-
-TEST(DrillOptionsTest, HelpListsTheGroupWithTheClockAsTheDefaultSeed)
-{
-    DrillResults results;
-    ParsedOptions options(results, {});
-    std::ostringstream os;
-    options.map.printHelp(os, true);
-    const std::string help = os.str();
-    EXPECT_EQ(0u, help.find("\n Drill options:\n  --seed <Value> (=clock) ")) << help;
-    EXPECT_NE(std::string::npos, help.find("\n  --episode-log <Value> (=\"\") ")) << help;
-    EXPECT_NE(std::string::npos, help.find("\n  --episodes <Value> (=0) ")) << help;
-}
-
-TEST(DrillOptionsTest, ASeedMakesTheDrawsRepeatable)
-{
-    for (int run = 0; run < 2; ++run) {
-        DrillResults results;
-        ParsedOptions options(results, {"--seed", "4000000000"});
-        results.start();
-        EXPECT_TRUE(results.tracking());
-
-        boost::mt19937 expected(4000000000u);
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(expected(), brela::RandomEngine::instance().get()()) << "run " << run;
-        }
-    }
-}
-
 TEST(DrillResultsTest, FollowsNothingWithoutADrillOption)
 {
     DrillResults results;
-    ParsedOptions options(results, {});
-    results.start();
+    results.start(false, 0, "");
     results.reset(10, 20.0, 0.0);
     results.launch(14, 5.0, 2.2);
     EXPECT_FALSE(results.awaitingReach());
@@ -341,8 +264,7 @@ TEST(DrillResultsTest, WritesEachBallOnceWithAResetBeforeTheLaunchStartingItOver
 {
     TempFile file;
     DrillResults results;
-    ParsedOptions options(results, {"--episode-log", file.path()});
-    results.start();
+    results.start(true, 0, file.path());
     ASSERT_TRUE(results.logging());
 
     // A player still at the ball before the start of the first episode is no reach.
@@ -380,8 +302,7 @@ TEST(DrillResultsTest, WritesEachBallOnceWithAResetBeforeTheLaunchStartingItOver
 TEST(DrillResultsTest, StopsAtTheRequestedNumberOfEpisodes)
 {
     DrillResults results;
-    ParsedOptions options(results, {"--episodes", "2"});
-    results.start();
+    results.start(true, 2, "");
     ASSERT_TRUE(results.tracking());
     EXPECT_FALSE(results.logging());
 

@@ -980,6 +980,80 @@ TEST_F(TrainerAgentTest, ReplaysACapturedMatchStart)
     }
 }
 
+// A trainer of its own that needs the referee's calls, as a drill does.
+class HearingTrainer : public TestTrainer
+{
+public:
+    std::vector<std::pair<GameMode::Type, SideID>> calls;
+    std::vector<GameTime> call_times;
+
+    using TrainerAgent::requireEar;
+
+protected:
+    void handleRefereeCall(const GameMode& mode, const GameTime& time) override
+    {
+        calls.emplace_back(mode.type(), mode.side());
+        call_times.push_back(time);
+    }
+};
+
+TEST_F(TrainerAgentTest, RequiredEarIsAskedAndRepeatedUntilHeard)
+{
+    HearingTrainer agent;
+    ASSERT_TRUE(initAgent(agent, M_client, {"--use_ear", "off"}));
+    ASSERT_TRUE(M_client.connectTo("127.0.0.1", M_peer.port(), 100));
+    agent.requireEar();
+    StreamCapture cap;
+
+    agent.parse("(init ok)");
+    EXPECT_EQ(datagram("(eye on)"), receive());
+    EXPECT_EQ(datagram("(ear on)"), receive());
+
+    // a whole empty interval: both requests again, until each is confirmed
+    agent.handleTimeout(1, 100);
+    EXPECT_EQ(datagram("(eye on)"), receive());
+    EXPECT_EQ(datagram("(ear on)"), receive());
+    agent.parse("(ok eye on)");
+    agent.handleTimeout(1, 100);
+    EXPECT_EQ(datagram("(ear on)"), receive());
+    // the trainer's own say comes back from the referee whatever the ear: it proves nothing
+    agent.parse("(hear referee 0 \"move player\")");
+    agent.handleTimeout(1, 100);
+    EXPECT_EQ(datagram("(ear on)"), receive());
+    // a play-mode call does
+    agent.parse("(hear referee 0 kick_off_l)");
+    agent.handleTimeout(1, 100);
+    EXPECT_TRUE(peerIsQuiet());
+}
+
+TEST_F(TrainerAgentTest, EachRefereeCallReachesTheHookAsSaid)
+{
+    HearingTrainer agent;
+    ASSERT_TRUE(initAgent(agent, M_client, {}));
+    ASSERT_TRUE(M_client.connectTo("127.0.0.1", M_peer.port(), 100));
+    StreamCapture cap;
+
+    for (const char* msg :
+         {"(hear referee 63 goalie_catch_ball_r)", "(hear referee 63 free_kick_r)",
+          "(hear referee 64 yellow_card_l_4)", "(hear referee 64 play_on)"})
+    {
+        agent.parse(msg);
+        if (agent.calls.size() == 2) {
+            // the agent keeps the catch as its mode; the hook heard the free kick as said
+            EXPECT_EQ(GameMode::GoalieCatch_, agent.gameMode().type());
+        }
+    }
+    agent.parse("(hear referee 6000 time_over)");
+    EXPECT_FALSE(M_client.isServerAlive()) << "the hook comes after the agent's own update";
+
+    typedef std::pair<GameMode::Type, SideID> Call;
+    EXPECT_EQ(
+        std::vector<Call>({Call(GameMode::GoalieCatch_, RIGHT), Call(GameMode::FreeKick_, RIGHT),
+                           Call(GameMode::PlayOn, NEUTRAL), Call(GameMode::TimeOver, NEUTRAL)}),
+        agent.calls);
+    EXPECT_EQ(GameTime(6000, 0), agent.call_times.back());
+}
+
 // A version-6 session of a real server: the trainer follows it from the "(see " views alone.
 TEST_F(TrainerAgentTest, FollowsACapturedVersion6Session)
 {

@@ -64,6 +64,7 @@ private:
     {
         GameMode::Type type;
         SideID side;
+        PlayMode mode; //!< as a trainer would set it, to compare with the set-up's mode
         long cycle;
     };
 
@@ -80,6 +81,11 @@ private:
     // Spots of the current set-up, indexed like Drill::players.
     std::array<Vector2D, 2 * MAX_PLAYER> M_spots;
     Vector2D M_ball_spot;
+    // The parked players of the current set-up and their spots.
+    std::array<PlayerRef, 2 * MAX_PLAYER> M_parked;
+    std::array<Vector2D, 2 * MAX_PLAYER> M_park_spots;
+    std::array<int, 2 * MAX_PLAYER> M_park_rule; //!< index into Drill::parking
+    int M_park_count;
 
     std::array<Call, MAX_CALLS> M_calls;
     int M_call_count;
@@ -87,6 +93,9 @@ private:
 
     int M_captured_steps;
     PlayerRef M_last_toucher; //!< last player with the ball within kickable area
+    //! the last of each side (left, right) with the ball within kickable area; a goal names
+    //! the scorer's side's
+    std::array<int, 2> M_last_unum;
 
 public:
     //! both must outlive the runner
@@ -97,6 +106,9 @@ public:
 
     //! ends the run (phase FINISHED) once this many episodes have ended; 0: never
     void setEpisodeLimit(int episodes) { M_episode_limit = episodes; }
+
+    //! ends the run now (phase FINISHED): no further set-up; an open episode stays open
+    void finish() { M_phase = Phase::FINISHED; }
 
     //! a referee play-mode call, as heard; kept for the next step
     void refereeCall(const GameMode& mode, long cycle);
@@ -116,11 +128,22 @@ public:
     int droppedCalls() const { return M_dropped_calls; }
 
 private:
+    //! what ends an episode in this step, when something does
+    struct EndFound
+    {
+        Outcome outcome = Outcome::NONE;
+        int custom_index = -1;
+        PlayerRef caused_by;
+        long cycle = -1;
+    };
+
     bool playersReady(const GlobalWorldModel& world, std::string* reason) const;
     void setUp(const GlobalWorldModel& world, long cycle);
     void launch(const GlobalWorldModel& world, long cycle);
-    bool checkEnd(const GlobalWorldModel& world, long cycle);
-    void endEpisode(long cycle, Outcome outcome, int custom_index, const PlayerRef& caused_by);
+    void watchBall(const GlobalWorldModel& world);
+    //! calls stamped after since_cycle count
+    bool checkEnd(const GlobalWorldModel& world, long cycle, long since_cycle, EndFound& found);
+    void endEpisode(const EndFound& found);
 };
 
 /*!

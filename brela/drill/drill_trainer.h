@@ -43,9 +43,15 @@ private:
     unsigned M_max_episodes;
     std::string M_episode_log_path;
     ParamMap M_drill_options;
+    bool M_options_added;
+    // the entries, to tell a given value from a default
+    ParamPtr M_seed_param;
+    ParamPtr M_episodes_param;
+    ParamPtr M_log_param;
 
     DrillEpisodeLog M_log;
     DrillSummary M_summary;
+    bool M_stopped;
     bool M_run_ended;
 
 public:
@@ -64,12 +70,25 @@ public:
     /*!
       Ends the run from inside a cycle: the episode in progress is closed as it stands (its
       outcome "none"), the loop leaves before its next wait, and the end of the run (log,
-      summary, handleRunEnd) happens as after any other end.
+      summary, handleRunEnd) happens as after any other end. Called from handleEpisodeEnd(),
+      it leaves no episode in progress: the next one is not set up.
     */
     void stop();
 
+    /*!
+      Adds the "Drill options" group to the trainer's and reads them; a drill file that cannot
+      be used is reported in one line and refuses the start, before any socket is opened.
+    */
     bool initImpl(CmdLineParser& cmd_parser) override;
+    //! the run gets its drill (set in code or read from --drill) before the registration
+    bool handleStart() override;
     void handleExit() override;
+
+    //! the options as read; a trainer without a drill may use them for results of its own
+    unsigned maxEpisodes() const { return M_max_episodes; }
+    const std::string& episodeLogPath() const { return M_episode_log_path; }
+    //! --seed, --episodes or --episode-log was given
+    bool drillOptionsGiven() const;
 
 protected:
     //! plays the drill's step for this game time
@@ -84,6 +103,8 @@ protected:
     void handleRefereeCall(const GameMode& mode, const GameTime& time) override;
 
 private:
+    //! the runner, the log and the ear for the drill set; false when the drill cannot be played
+    bool prepareRun();
     void endRun();
 
     // DrillActions

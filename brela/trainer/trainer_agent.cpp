@@ -58,6 +58,9 @@ TrainerAgentImpl::TrainerAgentImpl()
     , server_cycle_stopped_(true)
     , eye_unconfirmed_(false)
     , thinks_since_eye_(0)
+    , ear_required_(false)
+    , ear_unconfirmed_(false)
+    , thinks_since_ear_(0)
     , registered_(false)
     , finished_(false)
     , compression_requested_(0)
@@ -291,6 +294,9 @@ void TrainerAgent::handleTimeout(int /*timeout_count*/, int waited_msec)
     if (M_impl->eye_unconfirmed_) {
         doEye(true);
     }
+    if (M_impl->ear_unconfirmed_) {
+        doEar(true);
+    }
 }
 
 void TrainerAgent::handleExit()
@@ -442,7 +448,7 @@ void TrainerAgent::analyzeInit(const char* msg)
     if (M_config.useEye()) {
         doEye(true);
     }
-    if (M_config.useEar()) {
+    if (M_config.useEar() || M_impl->ear_required_) {
         doEar(true);
     }
 
@@ -506,6 +512,9 @@ void TrainerAgent::analyzeOK(const char* msg)
         std::cout << "trainer: " << now << " recv " << Logged{msg} << std::endl;
         if (startsWith(msg, "(ok eye on)")) {
             M_impl->eye_unconfirmed_ = false;
+        }
+        if (startsWith(msg, "(ok ear on)")) {
+            M_impl->ear_unconfirmed_ = false;
         }
     }
     else if (startsWith(msg, "(ok team_names ")) {
@@ -598,6 +607,9 @@ void TrainerAgent::action()
         if (M_impl->eye_unconfirmed_ && ++M_impl->thinks_since_eye_ >= 2) {
             doEye(true);
         }
+        if (M_impl->ear_unconfirmed_ && ++M_impl->thinks_since_ear_ >= 2) {
+            doEar(true);
+        }
         sendCommand(TrainerDoneCommand());
         M_impl->think_received_ = false;
     }
@@ -628,8 +640,18 @@ bool TrainerAgent::doEye(bool on)
 
 bool TrainerAgent::doEar(bool on)
 {
+    // repeated until confirmed, as "(eye on)" is: without it a drill never hears the referee
+    M_impl->ear_unconfirmed_ = on;
+    M_impl->thinks_since_ear_ = 0;
     return sendCommand(TrainerEarCommand(on));
 }
+
+void TrainerAgent::requireEar()
+{
+    M_impl->ear_required_ = true;
+}
+
+void TrainerAgent::handleRefereeCall(const GameMode& /*mode*/, const GameTime& /*time*/) {}
 
 bool TrainerAgent::doKickOff()
 {

@@ -39,6 +39,12 @@ struct TrainerAgentImpl
     bool eye_unconfirmed_;
     //! "(think)" messages answered since the last "(eye on)"
     int thinks_since_eye_;
+    //! a derived trainer needs the referee's calls whatever the configuration says
+    bool ear_required_;
+    //! "(ear on)" was sent and neither its reply nor a referee message has arrived since
+    bool ear_unconfirmed_;
+    //! "(think)" messages answered since the last "(ear on)"
+    int thinks_since_ear_;
     //! "(init ok)" has arrived: from then on silence and errors no longer mean a refusal
     bool registered_;
     //! "trainer: finished." has been written; it is written once per run
@@ -147,6 +153,21 @@ public:
 protected:
     //! the scenario's decision step, called at most once per game time
     virtual void actionImpl() = 0;
+
+    /*!
+      Each play-mode call of the referee, after the agent has taken it into its own play mode
+      and world: mode is the call itself (a catch and the free kick that follows it are two
+      calls), time the game time it was heard at. Time over comes here too, before the loop
+      ends. Nothing by default.
+    */
+    virtual void handleRefereeCall(const GameMode& mode, const GameTime& time);
+
+    /*!
+      Asks for the referee's calls ("(ear on)" after registration) whatever use_ear says;
+      called before the run starts. Like "(eye on)", the request is repeated until the server
+      confirms it.
+    */
+    void requireEar();
 
     /*!
       Adds an option group of a derived trainer. Called before TrainerAgent::initImpl() runs

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 namespace brela {
 
@@ -72,10 +73,18 @@ void TrainerAgent::analyzeHearReferee(const char* msg)
     }
 
     TrainerAgentImpl& impl = *M_impl;
-    if (!impl.game_mode_.update(mode, impl.current_time_)) {
+
+    // The call as said: the agent's own play mode keeps a catch over the free kick after it.
+    const std::string mode_text(mode);
+    GameMode call;
+    if (!call.update(mode_text, impl.current_time_)) {
         // Not a play mode (a card, the trainer's own say, ...).
         return;
     }
+    // a play-mode call is as good as the reply to "(ear on)" (the trainer's own say comes
+    // back from the referee whatever the ear, and proves nothing)
+    impl.ear_unconfirmed_ = false;
+    impl.game_mode_.update(mode_text, impl.current_time_);
 
     impl.updateServerStatus();
 
@@ -85,6 +94,8 @@ void TrainerAgent::analyzeHearReferee(const char* msg)
     else {
         M_worldmodel.updatePlayMode(impl.game_mode_, impl.current_time_);
     }
+
+    handleRefereeCall(call, impl.current_time_);
 }
 
 void TrainerAgent::analyzeHearPlayer(const char* /*msg*/) {}

@@ -128,10 +128,25 @@ TrainerChangeModeCommand::TrainerChangeModeCommand(PlayMode mode)
 
 std::ostream& TrainerChangeModeCommand::toStr(std::ostream& to) const
 {
+    return to << "(change_mode " << playModeName(M_playmode) << ')';
+}
+
+const char* playModeName(PlayMode mode)
+{
     // Compared as int: the mode may have been cast from a number outside the enumeration.
-    const int index = static_cast<int>(M_playmode);
-    const char* mode_name = (0 <= index && index < PM_MAX) ? CHANGE_MODE_NAMES[index] : "";
-    return to << "(change_mode " << mode_name << ')';
+    const int index = static_cast<int>(mode);
+    return (0 <= index && index < PM_MAX) ? CHANGE_MODE_NAMES[index] : "";
+}
+
+bool playModeFromName(const std::string& name, PlayMode& mode)
+{
+    for (int i = PM_Null + 1; i < PM_MAX; ++i) {
+        if (name == CHANGE_MODE_NAMES[i]) {
+            mode = static_cast<PlayMode>(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 TrainerMoveBallCommand::TrainerMoveBallCommand(const double& x, const double& y)

@@ -139,6 +139,13 @@ public:
     std::string name() const override { return "change_mode"; }
 };
 
+//! the text change_mode gives a play mode ("play_on", "goal_l", …); "" for PM_Null and for
+//! numbers outside the server's range
+const char* playModeName(PlayMode mode);
+
+//! the play mode whose change_mode text is name; false when none has it ("" included)
+bool playModeFromName(const std::string& name, PlayMode& mode);
+
 class TrainerMoveBallCommand : public TrainerCommand
 {
 private:

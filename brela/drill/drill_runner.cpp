@@ -1,0 +1,629 @@
+#include <brela/drill/drill_runner.h>
+
+#include <brela/coach/global_object.h>
+#include <brela/coach/global_world_model.h>
+#include <brela/common/player_type.h>
+#include <brela/common/server_param.h>
+#include <brela/util/random.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace brela {
+
+namespace {
+
+int sideIndex(SideID side)
+{
+    return side == LEFT ? 0 : 1;
+}
+
+const char* sideName(SideID side)
+{
+    return side == LEFT ? "left" : "right";
+}
+
+SideID opposite(SideID side)
+{
+    return side == LEFT ? RIGHT : side == RIGHT ? LEFT : NEUTRAL;
+}
+
+const std::string& teamName(const GlobalWorldModel& world, SideID side)
+{
+    return side == LEFT ? world.teamNameLeft() : world.teamNameRight();
+}
+
+bool matches(const PlayerRef& who, SideID side, int unum)
+{
+    if (who.side == NEUTRAL) {
+        return true;
+    }
+    return who.side == side && (who.unum == Unum_Unknown || who.unum == unum);
+}
+
+double drawBetween(double min, double max)
+{
+    if (!(max > min)) {
+        return min;
+    }
+    UniformReal rng(min, max);
+    return rng();
+}
+
+// The launch speed from [speed_min, speed_max); speed_max 0 is the server's maximum. A range
+// that is empty once known (a server whose maximum is not above the minimum, or not finite)
+// cannot be drawn from: launch at its maximum when that is a usable speed.
+double drawSpeed(const Launch& launch)
+{
+    const double speed_max =
+        launch.speed_max > 0.0 ? launch.speed_max : ServerParam::i().ballSpeedMax();
+    if (std::isfinite(speed_max) && speed_max > launch.speed_min) {
+        return drawBetween(launch.speed_min, speed_max);
+    }
+    if (std::isfinite(speed_max) && speed_max > 0.0) {
+        return speed_max;
+    }
+    return launch.speed_min;
+}
+
+// Behind a goal line between the posts: not out, a goal may be on its way.
+bool behindGoalMouth(const Vector2D& ball)
+{
+    return std::fabs(ball.x) > ServerParam::pitchHalfLength() &&
+           std::fabs(ball.y) <= ServerParam::i().goalHalfWidth();
+}
+
+bool outOfField(const Vector2D& ball)
+{
+    const bool out = std::fabs(ball.x) > ServerParam::pitchHalfLength() ||
+                     std::fabs(ball.y) > ServerParam::pitchHalfWidth();
+    return out && !behindGoalMouth(ball);
+}
+
+bool restartsFromOutside(GameMode::Type type)
+{
+    return type == GameMode::KickIn_ || type == GameMode::CornerKick_ ||
+           type == GameMode::GoalKick_;
+}
+
+// The side a call names as the offender; NEUTRAL when it names none.
+SideID offender(GameMode::Type type, SideID side)
+{
+    switch (type) {
+    case GameMode::OffSide_:
+    case GameMode::FoulCharge_:
+    case GameMode::FoulPush_:
+    case GameMode::FoulMultipleAttacker_:
+    case GameMode::FoulBallOut_:
+    case GameMode::BackPass_:
+    case GameMode::FreeKickFault_:
+    case GameMode::CatchFault_:
+        return side;
+    case GameMode::FreeKick_:
+    case GameMode::IndFreeKick_:
+        // the kick goes to the side that suffered the offence
+        return opposite(side);
+    default:
+        return NEUTRAL;
+    }
+}
+
+} // namespace
+
+DrillRunner::DrillRunner(const Drill& drill, DrillActions& actions)
+    : M_drill(drill)
+    , M_actions(actions)
+    , M_phase(Phase::WAITING)
+    , M_episode_limit(0)
+    , M_finished(0)
+    , M_episode()
+    , M_wait_count(0)
+    , M_waiting_said(false)
+    , M_spots()
+    , M_ball_spot(0.0, 0.0)
+    , M_parked()
+    , M_park_spots()
+    , M_park_rule()
+    , M_park_count(0)
+    , M_calls()
+    , M_call_count(0)
+    , M_dropped_calls(0)
+    , M_captured_steps(0)
+    , M_last_toucher()
+    , M_last_unum{{Unum_Unknown, Unum_Unknown}}
+{}
+
+void DrillRunner::refereeCall(const GameMode& mode, long cycle)
+{
+    if (M_phase == Phase::FINISHED) {
+        return;
+    }
+    if (M_call_count >= MAX_CALLS) {
+        ++M_dropped_calls;
+        return;
+    }
+    Call& call = M_calls[M_call_count++];
+    call.type = mode.type();
+    call.side = mode.side();
+    call.mode = mode.getServerPlayMode();
+    call.cycle = cycle;
+}
+
+void DrillRunner::step(const GlobalWorldModel& world, const GameTime& now)
+{
+    const long cycle = now.cycle();
+
+    switch (M_phase) {
+    case Phase::FINISHED:
+        break;
+    case Phase::WAITING: {
+        if (M_waiting_said) {
+            if (!playersReady(world, nullptr)) {
+                break;
+            }
+        }
+        else {
+            std::string reason;
+            if (!playersReady(world, &reason)) {
+                M_waiting_said = true;
+                M_actions.waiting(reason);
+                break;
+            }
+        }
+        if (M_drill.start == Drill::Start::AT_ONCE) {
+            setUp(world, cycle);
+            break;
+        }
+        M_phase = Phase::IDLE;
+        // the first look at the end conditions is this very step
+        [[fallthrough]];
+    }
+    case Phase::IDLE: {
+        watchBall(world);
+        EndFound found;
+        if (checkEnd(world, cycle, -1, found)) {
+            setUp(world, cycle);
+        }
+        break;
+    }
+    case Phase::LAUNCH:
+        if (M_drill.launch.restart_on_touch && findKickablePlayer(world)) {
+            setUp(world, cycle);
+        }
+        else if (++M_wait_count >= M_drill.launch.after_cycles) {
+            launch(world, cycle);
+        }
+        break;
+    case Phase::WATCHING: {
+        watchBall(world);
+        EndFound found;
+        if (checkEnd(world, cycle, M_episode.setup_cycle, found)) {
+            endEpisode(found);
+            if (M_phase != Phase::FINISHED) {
+                setUp(world, cycle);
+            }
+        }
+        break;
+    }
+    }
+
+    // calls belong to the step that follows them
+    M_call_count = 0;
+}
+
+bool DrillRunner::playersReady(const GlobalWorldModel& world, std::string* reason) const
+{
+    bool side_used[2] = {false, false};
+    for (const PlayerPlacement& p : M_drill.players) {
+        if (p.player.side != LEFT && p.player.side != RIGHT) {
+            continue;
+        }
+        side_used[sideIndex(p.player.side)] = true;
+        if (!findPlayer(world, p.player)) {
+            if (reason) {
+                std::ostringstream os;
+                os << "waiting for " << sideName(p.player.side) << ' ' << p.player.unum
+                   << " on the field";
+                *reason = os.str();
+            }
+            return false;
+        }
+    }
+    for (const Parking& park : M_drill.parking) {
+        if (park.side == LEFT || park.side == RIGHT) {
+            side_used[sideIndex(park.side)] = true;
+        }
+    }
+    for (const SideID side : {LEFT, RIGHT}) {
+        if (side_used[sideIndex(side)] && teamName(world, side).empty()) {
+            if (reason) {
+                *reason = std::string("waiting for the ") + sideName(side) + " team's name";
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+void DrillRunner::setUp(const GlobalWorldModel& world, long cycle)
+{
+    // a set-up during the wait for the launch repeats the open episode (restart_on_touch)
+    if (M_phase != Phase::LAUNCH) {
+        M_episode = Episode();
+        M_episode.number = M_finished + 1;
+        M_wait_count = 0;
+    }
+    M_episode.setup_cycle = cycle;
+
+    // Every draw before the first command, in the documented order.
+    const std::size_t listed = std::min(M_drill.players.size(), M_spots.size());
+    for (std::size_t i = 0; i < listed; ++i) {
+        M_spots[i] = M_drill.players[i].area.draw();
+    }
+
+    const BallPlacement& ball = M_drill.ball;
+    bool ball_at_player = false;
+    if (ball.at_player.unum != Unum_Unknown) {
+        for (std::size_t i = 0; i < listed; ++i) {
+            if (M_drill.players[i].player == ball.at_player) {
+                M_ball_spot = M_spots[i] + ball.offset;
+                ball_at_player = true;
+                break;
+            }
+        }
+    }
+    if (!ball_at_player) {
+        M_ball_spot = ball.area.draw();
+    }
+
+    M_park_count = 0;
+    for (std::size_t rule = 0; rule < M_drill.parking.size(); ++rule) {
+        const Parking& park = M_drill.parking[rule];
+        for (const GlobalPlayerObject& p : world.players()) {
+            if (p.side() != park.side || M_park_count >= static_cast<int>(M_parked.size())) {
+                continue;
+            }
+            bool is_listed = false;
+            bool is_parked = false;
+            for (std::size_t i = 0; i < listed && !is_listed; ++i) {
+                is_listed = M_drill.players[i].player == PlayerRef(p.side(), p.unum());
+            }
+            for (int i = 0; i < M_park_count && !is_parked; ++i) {
+                is_parked = M_parked[i] == PlayerRef(p.side(), p.unum());
+            }
+            if (is_listed || is_parked) {
+                continue;
+            }
+            M_parked[M_park_count] = PlayerRef(p.side(), p.unum());
+            M_park_spots[M_park_count] = park.area.draw();
+            M_park_rule[M_park_count] = static_cast<int>(rule);
+            ++M_park_count;
+        }
+    }
+
+    if (M_drill.recover) {
+        M_actions.recover();
+    }
+    if (M_drill.place_ball) {
+        M_actions.moveBall(M_ball_spot, ball.velocity);
+    }
+    if (M_drill.play_mode != PM_Null) {
+        M_actions.changeMode(M_drill.play_mode);
+    }
+
+    // Facing a point P is (spot - P).th() - 180: towards the centre that is spot.th() - 180.
+    auto place = [&](const PlayerRef& who, const Vector2D& spot, const Facing& facing) {
+        const std::string& team = teamName(world, who.side);
+        AngleDeg angle;
+        switch (facing.kind) {
+        case Facing::NONE:
+            M_actions.movePlayer(team, who.unum, spot, nullptr);
+            return;
+        case Facing::ANGLE:
+            angle = AngleDeg(facing.angle);
+            break;
+        case Facing::POINT:
+            angle = (spot - facing.point).th() - 180.0;
+            break;
+        case Facing::BALL:
+            angle = (spot - M_ball_spot).th() - 180.0;
+            break;
+        }
+        M_actions.movePlayer(team, who.unum, spot, &angle);
+    };
+    for (std::size_t i = 0; i < listed; ++i) {
+        const PlayerPlacement& p = M_drill.players[i];
+        place(p.player, M_spots[i], p.facing);
+    }
+    for (int i = 0; i < M_park_count; ++i) {
+        place(M_parked[i], M_park_spots[i], M_drill.parking[M_park_rule[i]].facing);
+    }
+
+    if (!M_drill.say.empty()) {
+        M_actions.say(M_drill.say);
+    }
+
+    M_phase = M_drill.launch.enabled ? Phase::LAUNCH : Phase::WATCHING;
+    M_captured_steps = 0;
+    M_last_toucher = PlayerRef();
+    M_last_unum[0] = Unum_Unknown;
+    M_last_unum[1] = Unum_Unknown;
+    // the ball put at a player's feet is that player's until someone else touches it
+    if (ball_at_player && ball.offset.r() < ServerParam::i().defaultKickableArea() &&
+        (ball.at_player.side == LEFT || ball.at_player.side == RIGHT))
+    {
+        M_last_toucher = ball.at_player;
+        M_last_unum[sideIndex(ball.at_player.side)] = ball.at_player.unum;
+    }
+}
+
+void DrillRunner::launch(const GlobalWorldModel& world, long cycle)
+{
+    const Launch& launch = M_drill.launch;
+
+    Vector2D target = launch.target_point;
+    if (launch.at_player) {
+        bool placed = false;
+        for (std::size_t i = 0; i < M_drill.players.size() && i < M_spots.size(); ++i) {
+            if (M_drill.players[i].player == launch.target_player) {
+                target = M_spots[i];
+                placed = true;
+                break;
+            }
+        }
+        if (!placed) {
+            if (const GlobalPlayerObject* p = findPlayer(world, launch.target_player)) {
+                target = p->pos();
+            }
+        }
+    }
+
+    // The deviation is drawn before the speed: a seeded run depends on that order.
+    const double deviation = drawBetween(launch.deviation_min, launch.deviation_max);
+    const AngleDeg direction = (target - M_ball_spot).th() + deviation;
+    const double speed = drawSpeed(launch);
+    M_actions.moveBall(M_ball_spot, Vector2D::polar2vector(speed, direction));
+
+    M_episode.launch_cycle = cycle;
+    M_episode.launch_speed = speed;
+    M_episode.launch_deviation = deviation;
+    M_phase = Phase::WATCHING;
+}
+
+void DrillRunner::watchBall(const GlobalWorldModel& world)
+{
+    // A player marked as having kicked touched the ball last, even when the ball is already
+    // out of its reach (a shot taken in the first cycle of an episode); else the one who has it.
+    const GlobalPlayerObject* toucher = nullptr;
+    for (const GlobalPlayerObject& p : world.players()) {
+        if (p.kicked()) {
+            toucher = &p;
+            break;
+        }
+    }
+    if (!toucher) {
+        toucher = findKickablePlayer(world);
+    }
+    if (toucher && (toucher->side() == LEFT || toucher->side() == RIGHT)) {
+        M_last_toucher = PlayerRef(toucher->side(), toucher->unum());
+        M_last_unum[sideIndex(toucher->side())] = toucher->unum();
+    }
+
+    const EndConditions& end = M_drill.end;
+    if (end.captured) {
+        const bool holds = findKickablePlayer(world, PlayerRef(end.captured_side, Unum_Unknown));
+        M_captured_steps = holds ? M_captured_steps + 1 : 0;
+    }
+}
+
+bool DrillRunner::checkEnd(const GlobalWorldModel& world, long cycle, long since_cycle,
+                           EndFound& found)
+{
+    const EndConditions& end = M_drill.end;
+    const Call* const calls_begin = M_calls.data();
+    const Call* const calls_end = M_calls.data() + M_call_count;
+    auto counts = [since_cycle](const Call& call) { return call.cycle > since_cycle; };
+
+    // 1. goal
+    if (end.goal) {
+        for (const Call* c = calls_begin; c != calls_end; ++c) {
+            if (c->type == GameMode::AfterGoal_ && counts(*c)) {
+                found.outcome = Outcome::GOAL;
+                found.cycle = c->cycle;
+                found.caused_by = PlayerRef(c->side, (c->side == LEFT || c->side == RIGHT)
+                                                         ? M_last_unum[sideIndex(c->side)]
+                                                         : Unum_Unknown);
+                return true;
+            }
+        }
+    }
+
+    // 2. captured: the goalkeeper's catch first, its call being the earlier news
+    if (end.captured) {
+        const Call* catch_call = nullptr;
+        bool annulled = false;
+        for (const Call* c = calls_begin; c != calls_end; ++c) {
+            if (!counts(*c) || c->side != end.captured_side) {
+                continue;
+            }
+            if (c->type == GameMode::GoalieCatch_ && !catch_call) {
+                catch_call = c;
+            }
+            else if (c->type == GameMode::BackPass_ || c->type == GameMode::CatchFault_) {
+                annulled = true;
+            }
+        }
+        if (catch_call && !annulled) {
+            found.outcome = Outcome::CAPTURED;
+            found.cycle = catch_call->cycle;
+            found.caused_by = PlayerRef(end.captured_side, Unum_Unknown);
+            for (const PlayerPlacement& p : M_drill.players) {
+                if (p.goalie && p.player.side == end.captured_side) {
+                    found.caused_by.unum = p.player.unum;
+                }
+            }
+            if (found.caused_by.unum == Unum_Unknown) {
+                for (const GlobalPlayerObject& p : world.players()) {
+                    if (p.side() == end.captured_side && p.goalie()) {
+                        found.caused_by.unum = p.unum();
+                        break;
+                    }
+                }
+            }
+            return true;
+        }
+        if (M_captured_steps >= end.captured_cycles) {
+            const GlobalPlayerObject* holder =
+                findKickablePlayer(world, PlayerRef(end.captured_side, Unum_Unknown));
+            found.outcome = Outcome::CAPTURED;
+            found.cycle = cycle;
+            found.caused_by = PlayerRef(end.captured_side, holder ? holder->unum() : Unum_Unknown);
+            return true;
+        }
+    }
+
+    // 3. reached
+    if (end.reached) {
+        if (const GlobalPlayerObject* p = findKickablePlayer(world, end.reached_by)) {
+            found.outcome = Outcome::REACHED;
+            found.cycle = cycle;
+            found.caused_by = PlayerRef(p->side(), p->unum());
+            return true;
+        }
+    }
+
+    // 4. out_of_bounds: the referee's call, or the ball seen out before it comes
+    if (end.out_of_bounds) {
+        for (const Call* c = calls_begin; c != calls_end; ++c) {
+            if (restartsFromOutside(c->type) && counts(*c)) {
+                found.outcome = Outcome::OUT_OF_BOUNDS;
+                found.cycle = c->cycle;
+                found.caused_by = M_last_toucher;
+                return true;
+            }
+        }
+        if (outOfField(world.ball().pos())) {
+            found.outcome = Outcome::OUT_OF_BOUNDS;
+            found.cycle = cycle;
+            found.caused_by = M_last_toucher;
+            return true;
+        }
+    }
+
+    // 5. out_of_region
+    if (end.out_of_region) {
+        const Vector2D& ball = world.ball().pos();
+        if (!end.region.contains(ball) && !behindGoalMouth(ball)) {
+            found.outcome = Outcome::OUT_OF_REGION;
+            found.cycle = cycle;
+            found.caused_by = M_last_toucher;
+            return true;
+        }
+    }
+
+    // 6. out_of_time: only an episode that has been set up has a clock
+    if (end.time_limit > 0 && since_cycle >= 0 && cycle - since_cycle >= end.time_limit) {
+        found.outcome = Outcome::OUT_OF_TIME;
+        found.cycle = cycle;
+        return true;
+    }
+
+    // 7. the user's own
+    if (!end.custom.empty()) {
+        DrillContext context;
+        context.world = &world;
+        context.cycle = cycle;
+        context.setup_cycle = since_cycle;
+        context.launch_cycle = M_episode.launch_cycle;
+        for (std::size_t i = 0; i < end.custom.size(); ++i) {
+            const CustomCondition& condition = end.custom[i];
+            PlayerRef caused_by;
+            if (condition.holds && condition.holds(context, caused_by)) {
+                found.outcome = Outcome::CUSTOM;
+                found.custom_index = static_cast<int>(i);
+                found.cycle = cycle;
+                found.caused_by = caused_by;
+                return true;
+            }
+        }
+    }
+
+    // 8. stopped; a catch only when no other call of the step says more (a back pass that
+    // annuls it names the offender)
+    if (end.stopped) {
+        const Call* stop = nullptr;
+        for (const Call* c = calls_begin; c != calls_end; ++c) {
+            if (!counts(*c) || c->type == GameMode::PlayOn || c->type == GameMode::TimeOver ||
+                (M_drill.play_mode != PM_Null && c->mode == M_drill.play_mode))
+            {
+                continue;
+            }
+            if (!stop ||
+                (stop->type == GameMode::GoalieCatch_ && c->type != GameMode::GoalieCatch_)) {
+                stop = c;
+            }
+        }
+        if (stop) {
+            found.outcome = Outcome::STOPPED;
+            found.cycle = stop->cycle;
+            found.caused_by = PlayerRef(offender(stop->type, stop->side), Unum_Unknown);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void DrillRunner::endEpisode(const EndFound& found)
+{
+    M_episode.end_cycle = found.cycle;
+    M_episode.outcome = found.outcome;
+    M_episode.custom_index = found.custom_index;
+    M_episode.side = found.caused_by.side;
+    M_episode.unum = found.caused_by.side == NEUTRAL ? Unum_Unknown : found.caused_by.unum;
+    ++M_finished;
+    M_actions.episodeEnded(M_episode);
+    if (M_episode_limit > 0 && M_finished >= M_episode_limit) {
+        M_phase = Phase::FINISHED;
+    }
+}
+
+const GlobalPlayerObject* findKickablePlayer(const GlobalWorldModel& world, const PlayerRef& who)
+{
+    const ServerParam& SP = ServerParam::i();
+    const Vector2D& ball = world.ball().pos();
+
+    const GlobalPlayerObject* nearest = nullptr;
+    double nearest_dist = 0.0;
+    for (const GlobalPlayerObject& p : world.players()) {
+        if (!matches(who, p.side(), p.unum())) {
+            continue;
+        }
+        double kickable_area = SP.defaultKickableArea();
+        const int id = world.heteroID(p.side(), p.unum());
+        if (id != Hetero_Unknown) {
+            if (const PlayerType* type = PlayerTypeSet::i().get(id)) {
+                kickable_area = type->kickableArea();
+            }
+        }
+
+        const double dist = p.pos().dist(ball);
+        if (dist < kickable_area && (!nearest || dist < nearest_dist)) {
+            nearest = &p;
+            nearest_dist = dist;
+        }
+    }
+    return nearest;
+}
+
+const GlobalPlayerObject* findPlayer(const GlobalWorldModel& world, const PlayerRef& who)
+{
+    for (const GlobalPlayerObject& p : world.players()) {
+        if (p.side() == who.side && p.unum() == who.unum) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace brela

@@ -1,0 +1,692 @@
+// The drill runner on small hand-made situations: a recording DrillActions and a world built
+// from global views.
+
+#include <brela/coach/global_visual_sensor.h>
+#include <brela/coach/global_world_model.h>
+#include <brela/common/server_param.h>
+#include <brela/drill/drill.h>
+#include <brela/drill/drill_runner.h>
+#include <brela/geom/angle_deg.h>
+#include <brela/util/random.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace brela;
+
+namespace {
+
+struct Body
+{
+    SideID side;
+    int unum;
+    double x;
+    double y;
+    bool goalie;
+    bool kicked = false; //!< the view's kick mark
+};
+
+// Left 1 and 2, the right goalkeeper 1 and right 2; the ball far from everyone.
+const std::vector<Body> FIELD = {
+    {LEFT, 1, 10.0, 0.0, false},
+    {LEFT, 2, 10.0, 10.0, false},
+    {RIGHT, 1, 50.0, 0.0, true},
+    {RIGHT, 2, 30.0, 0.0, false},
+};
+
+// A spot within kickable distance of a body of FIELD.
+Vector2D at(SideID side, int unum)
+{
+    for (const Body& b : FIELD) {
+        if (b.side == side && b.unum == unum) {
+            return Vector2D(b.x + 0.5, b.y);
+        }
+    }
+    return Vector2D(0.0, 0.0);
+}
+
+const Vector2D FREE_BALL(20.0, -20.0);
+
+class Recorder : public DrillActions
+{
+public:
+    std::vector<std::string> commands;
+    std::vector<std::string> waits;
+    std::vector<Episode> episodes;
+
+    void recover() override { commands.push_back("recover"); }
+    void moveBall(const Vector2D& pos, const Vector2D& vel) override
+    {
+        std::ostringstream os;
+        os << "ball " << pos.x << ' ' << pos.y << ' ' << vel.x << ' ' << vel.y;
+        commands.push_back(os.str());
+    }
+    void changeMode(PlayMode mode) override
+    {
+        commands.push_back("mode " + std::to_string(static_cast<int>(mode)));
+    }
+    void movePlayer(const std::string& team, int unum, const Vector2D& pos,
+                    const AngleDeg* angle) override
+    {
+        std::ostringstream os;
+        os << "player " << team << ' ' << unum << ' ' << pos.x << ' ' << pos.y;
+        if (angle) {
+            os << ' ' << angle->degree();
+        }
+        commands.push_back(os.str());
+    }
+    void say(const std::string& text) override { commands.push_back("say " + text); }
+    void waiting(const std::string& reason) override { waits.push_back(reason); }
+    void episodeEnded(const Episode& episode) override { episodes.push_back(episode); }
+};
+
+// The world the runner looks at, fed with global views in the server's form.
+class Pitch
+{
+public:
+    GlobalVisualSensor sensor;
+    GlobalWorldModel world;
+
+    Pitch() { world.init(NEUTRAL, 999); }
+
+    void see(const GameTime& t, const Vector2D& ball, const std::vector<Body>& bodies = FIELD)
+    {
+        std::ostringstream os;
+        os << std::setprecision(17) << "(see_global " << t.cycle()
+           << " ((g r) 52.5 0) ((g l) -52.5 0) ((b) " << ball.x << ' ' << ball.y << " 0 0)";
+        for (const Body& b : bodies) {
+            os << " ((p \"" << (b.side == LEFT ? "Lions" : "Rooks") << "\" " << b.unum
+               << (b.goalie ? " goalie" : "") << ") " << b.x << ' ' << b.y << " 0 0 0 0"
+               << (b.kicked ? " k)" : ")");
+        }
+        os << ')';
+        sensor.parse(os.str().c_str(), 13.0, t);
+        // the tests skip cycles, which the world reports
+        testing::internal::CaptureStderr();
+        world.updateAfterSeeGlobal(sensor, t);
+        testing::internal::GetCapturedStderr();
+    }
+};
+
+GameMode call(const char* text)
+{
+    GameMode mode;
+    EXPECT_TRUE(mode.update(text, GameTime(0, 0)));
+    return mode;
+}
+
+// left 1 and the right goalkeeper placed where FIELD has them, the ball on a free spot; the
+// test turns on the conditions it needs
+Drill smallDrill()
+{
+    Drill drill;
+    drill.name = "small";
+    PlayerPlacement attacker;
+    attacker.player = PlayerRef(LEFT, 1);
+    attacker.area = Area::point(Vector2D(10.0, 0.0));
+    PlayerPlacement keeper;
+    keeper.player = PlayerRef(RIGHT, 1);
+    keeper.area = Area::point(Vector2D(50.0, 0.0));
+    keeper.goalie = true;
+    drill.players = {attacker, keeper};
+    drill.ball.area = Area::point(FREE_BALL);
+    return drill;
+}
+
+struct Step
+{
+    Vector2D ball;
+    std::vector<std::pair<const char*, long>> calls; //!< heard before this step's view
+};
+
+struct EndCase
+{
+    const char* name;
+    void (*enable)(EndConditions& end);
+    std::vector<Step> steps; //!< from cycle 11 on; the set-up is at cycle 10
+    Outcome outcome;
+    long end_cycle;
+    SideID side;
+    int unum;
+};
+
+void goalAndStopped(EndConditions& end)
+{
+    end.goal = true;
+    end.stopped = true;
+}
+
+void capturedByRight(EndConditions& end)
+{
+    end.captured = true;
+    end.captured_side = RIGHT;
+    end.captured_cycles = 2;
+    end.stopped = true;
+}
+
+void reachedByLeft(EndConditions& end)
+{
+    end.reached = true;
+    end.reached_by = PlayerRef(LEFT, Unum_Unknown);
+    end.out_of_bounds = true;
+}
+
+void boundsAndRegion(EndConditions& end)
+{
+    end.out_of_bounds = true;
+    end.out_of_region = true;
+    end.region = Area::rectangle(Vector2D(0.0, -34.0), Vector2D(52.5, 34.0));
+}
+
+void timeAndCustom(EndConditions& end)
+{
+    end.time_limit = 3;
+    CustomCondition far;
+    far.name = "far";
+    far.holds = [](const DrillContext& context, PlayerRef& caused_by) {
+        caused_by = PlayerRef(RIGHT, 2);
+        return context.world->ball().pos().x > 40.0;
+    };
+    end.custom.push_back(far);
+    end.stopped = true;
+}
+
+const std::vector<EndCase> END_CASES = {
+    {"goal names the scoring side and its last player with the ball",
+     goalAndStopped,
+     {{at(LEFT, 2), {}}, {FREE_BALL, {{"goal_l_1", 12}, {"kick_off_r", 12}}}},
+     Outcome::GOAL,
+     12,
+     LEFT,
+     2},
+    {"goal whose side never had the ball names no player",
+     goalAndStopped,
+     {{at(RIGHT, 2), {}}, {FREE_BALL, {{"goal_l_1", 12}}}},
+     Outcome::GOAL,
+     12,
+     LEFT,
+     Unum_Unknown},
+    {"calls of the set-up's own cycle belong to the previous play",
+     goalAndStopped,
+     {{FREE_BALL, {{"goal_l_1", 10}, {"play_on", 10}}}, {FREE_BALL, {{"offside_l", 12}}}},
+     Outcome::STOPPED,
+     12,
+     LEFT,
+     Unum_Unknown},
+    {"a free kick names the other side as the offender",
+     goalAndStopped,
+     {{FREE_BALL, {{"free_kick_r", 11}}}},
+     Outcome::STOPPED,
+     11,
+     LEFT,
+     Unum_Unknown},
+    {"the set-up's own play mode and play_on do not stop an episode",
+     goalAndStopped,
+     {{FREE_BALL, {{"play_on", 11}}}, {FREE_BALL, {{"foul_charge_r", 12}}}},
+     Outcome::STOPPED,
+     12,
+     RIGHT,
+     Unum_Unknown},
+    {"captured after the side holds the ball for the cycles asked",
+     capturedByRight,
+     {{at(RIGHT, 2), {}}, {FREE_BALL, {}}, {at(RIGHT, 2), {}}, {at(RIGHT, 2), {}}},
+     Outcome::CAPTURED,
+     14,
+     RIGHT,
+     2},
+    {"the goalkeeper's catch is a capture before the free kick that follows it",
+     capturedByRight,
+     {{FREE_BALL, {{"goalie_catch_ball_r", 11}, {"free_kick_r", 11}}}},
+     Outcome::CAPTURED,
+     11,
+     RIGHT,
+     1},
+    {"a catch annulled by a back pass is a stop, not a capture",
+     capturedByRight,
+     {{at(RIGHT, 1), {{"goalie_catch_ball_r", 11}, {"back_pass_r", 11}}}},
+     Outcome::STOPPED,
+     11,
+     RIGHT,
+     Unum_Unknown},
+    {"reached by a player of the side, before the ball's leaving the field",
+     reachedByLeft,
+     {{at(RIGHT, 2), {}}, {at(LEFT, 2), {{"kick_in_r", 12}}}},
+     Outcome::REACHED,
+     12,
+     LEFT,
+     2},
+    {"the ball seen out of the field, caused by its last player",
+     boundsAndRegion,
+     {{at(LEFT, 2), {}}, {Vector2D(30.0, 34.5), {}}},
+     Outcome::OUT_OF_BOUNDS,
+     12,
+     LEFT,
+     2},
+    {"a corner kick is out of bounds; a ball behind the goal mouth is not",
+     boundsAndRegion,
+     {{Vector2D(53.0, 3.0), {}}, {Vector2D(53.0, 3.0), {{"corner_kick_l", 12}}}},
+     Outcome::OUT_OF_BOUNDS,
+     12,
+     NEUTRAL,
+     Unum_Unknown},
+    {"out of the region inside the field",
+     boundsAndRegion,
+     {{at(RIGHT, 2), {}}, {Vector2D(-0.5, 0.0), {}}},
+     Outcome::OUT_OF_REGION,
+     12,
+     RIGHT,
+     2},
+    {"out of time before a custom condition of the same step",
+     timeAndCustom,
+     {{FREE_BALL, {}}, {FREE_BALL, {}}, {Vector2D(45.0, 0.0), {}}},
+     Outcome::OUT_OF_TIME,
+     13,
+     NEUTRAL,
+     Unum_Unknown},
+    {"a custom condition before stopped",
+     timeAndCustom,
+     {{Vector2D(45.0, 0.0), {{"offside_r", 11}}}},
+     Outcome::CUSTOM,
+     11,
+     RIGHT,
+     2},
+};
+
+TEST(DrillRunnerTest, EachEndConditionInItsOrder)
+{
+    for (const EndCase& c : END_CASES) {
+        SCOPED_TRACE(c.name);
+        Drill drill = smallDrill();
+        c.enable(drill.end);
+        Recorder rec;
+        DrillRunner runner(drill, rec);
+        Pitch pitch;
+
+        pitch.see(GameTime(10, 0), FREE_BALL);
+        runner.step(pitch.world, GameTime(10, 0));
+        ASSERT_EQ(runner.phase(), DrillRunner::Phase::WATCHING);
+        ASSERT_EQ(runner.episode().setup_cycle, 10);
+
+        long cycle = 11;
+        for (const Step& s : c.steps) {
+            ASSERT_TRUE(rec.episodes.empty()) << "ended before cycle " << cycle;
+            for (const auto& heard : s.calls) {
+                runner.refereeCall(call(heard.first), heard.second);
+            }
+            pitch.see(GameTime(cycle, 0), s.ball);
+            runner.step(pitch.world, GameTime(cycle, 0));
+            ++cycle;
+        }
+
+        ASSERT_EQ(rec.episodes.size(), 1u);
+        const Episode& e = rec.episodes.front();
+        EXPECT_EQ(e.number, 1);
+        EXPECT_EQ(static_cast<int>(e.outcome), static_cast<int>(c.outcome));
+        EXPECT_EQ(e.setup_cycle, 10);
+        EXPECT_EQ(e.end_cycle, c.end_cycle);
+        EXPECT_EQ(e.side, c.side);
+        EXPECT_EQ(e.unum, c.unum);
+        if (c.outcome == Outcome::CUSTOM) {
+            EXPECT_EQ(e.custom_index, 0);
+        }
+        // the next episode is set up in the step that ended this one
+        EXPECT_EQ(runner.episode().number, 2);
+        EXPECT_EQ(runner.episode().setup_cycle, cycle - 1);
+    }
+}
+
+// A goal leaves the clock standing: the set-up comes in a stopped step of the goal's cycle,
+// and the play_on that answers it is stamped with that cycle too.
+TEST(DrillRunnerTest, SetUpWhileTheClockStandsStill)
+{
+    Drill drill = smallDrill();
+    drill.end.goal = true;
+    drill.end.stopped = true;
+    drill.end.time_limit = 50;
+    Recorder rec;
+    DrillRunner runner(drill, rec);
+    Pitch pitch;
+
+    pitch.see(GameTime(10, 0), FREE_BALL);
+    runner.step(pitch.world, GameTime(10, 0));
+    runner.refereeCall(call("goal_l_1"), 20);
+    pitch.see(GameTime(20, 0), FREE_BALL);
+    runner.step(pitch.world, GameTime(20, 0));
+    ASSERT_EQ(rec.episodes.size(), 1u);
+    EXPECT_EQ(rec.episodes[0].outcome, Outcome::GOAL);
+    EXPECT_EQ(runner.episode().setup_cycle, 20);
+
+    runner.refereeCall(call("play_on"), 20);
+    pitch.see(GameTime(20, 1), FREE_BALL);
+    runner.step(pitch.world, GameTime(20, 1));
+    pitch.see(GameTime(21, 0), FREE_BALL);
+    runner.step(pitch.world, GameTime(21, 0));
+    EXPECT_EQ(rec.episodes.size(), 1u);
+    EXPECT_TRUE(runner.episodeOpen());
+}
+
+// Who scored, when nobody is seen with the ball: the player the set-up gave it to, or the one
+// the view marks as having kicked.
+TEST(DrillRunnerTest, AGoalNamesTheShooterSeenOnlyByTheSetUpOrItsKick)
+{
+    for (const bool at_feet : {true, false}) {
+        SCOPED_TRACE(at_feet ? "the ball at left 1's feet" : "left 2 marked as kicking");
+        Drill drill = smallDrill();
+        drill.end.goal = true;
+        if (at_feet) {
+            drill.ball.at_player = PlayerRef(LEFT, 1);
+            drill.ball.offset = Vector2D(0.6, 0.0);
+        }
+        Recorder rec;
+        DrillRunner runner(drill, rec);
+        Pitch pitch;
+        pitch.see(GameTime(10, 0), FREE_BALL);
+        runner.step(pitch.world, GameTime(10, 0));
+
+        std::vector<Body> bodies = FIELD;
+        bodies[1].kicked = !at_feet;
+        pitch.see(GameTime(11, 0), FREE_BALL, bodies);
+        runner.step(pitch.world, GameTime(11, 0));
+        runner.refereeCall(call("goal_l_1"), 12);
+        pitch.see(GameTime(12, 0), Vector2D(53.0, 0.0));
+        runner.step(pitch.world, GameTime(12, 0));
+
+        ASSERT_EQ(rec.episodes.size(), 1u);
+        EXPECT_EQ(rec.episodes[0].outcome, Outcome::GOAL);
+        EXPECT_EQ(rec.episodes[0].side, LEFT);
+        EXPECT_EQ(rec.episodes[0].unum, at_feet ? 1 : 2);
+    }
+}
+
+// Today's intercept drill as data: the ball at the centre, left 1 on a ring of 20 m facing the
+// centre, a launch at it, reached by anyone, and a first set-up when a player first has the ball.
+Drill interceptDrill()
+{
+    Drill drill;
+    drill.name = "intercept";
+    drill.start = Drill::Start::AFTER_END;
+    drill.recover = true;
+    drill.say = "move player";
+    PlayerPlacement target;
+    target.player = PlayerRef(LEFT, 1);
+    target.area = Area::ring(Vector2D(0.0, 0.0), 20.0, 20.0);
+    target.facing = Facing::towardsPoint(Vector2D(0.0, 0.0));
+    drill.players = {target};
+    drill.launch.enabled = true;
+    drill.launch.at_player = true;
+    drill.launch.target_player = PlayerRef(LEFT, 1);
+    drill.launch.deviation_min = -50.0;
+    drill.launch.deviation_max = 50.0;
+    drill.launch.restart_on_touch = true;
+    drill.end.reached = true;
+    return drill;
+}
+
+TEST(DrillRunnerTest, InterceptDrillRepeatsTodaysDrawsAndCommands)
+{
+    const Drill drill = interceptDrill();
+    Recorder rec;
+    DrillRunner runner(drill, rec);
+    Pitch pitch;
+
+    // Nobody has the ball: the drill waits for its end conditions, sending nothing.
+    long cycle = 1;
+    for (; cycle <= 3; ++cycle) {
+        pitch.see(GameTime(cycle, 0), FREE_BALL);
+        runner.step(pitch.world, GameTime(cycle, 0));
+    }
+    EXPECT_EQ(runner.phase(), DrillRunner::Phase::IDLE);
+    EXPECT_TRUE(rec.commands.empty());
+
+    // The same draws as today's drill, in the same order, from the same seed.
+    RandomEngine::instance().seed(42);
+    UniformReal unit(0.0, 1.0);
+    const AngleDeg spot_dir = unit() * 360.0;
+    const Vector2D spot = Vector2D::polar2vector(20.0, spot_dir);
+    UniformReal deviation_rng(-50.0, 50.0);
+    const double deviation = deviation_rng();
+    UniformReal speed_rng(2.0, ServerParam::i().ballSpeedMax());
+    const double speed = speed_rng();
+    RandomEngine::instance().seed(42);
+
+    std::ostringstream player_move;
+    player_move << "player Lions 1 " << spot.x << ' ' << spot.y << ' '
+                << (spot.th() - 180.0).degree();
+    const std::vector<std::string> setup = {"recover", "ball 0 0 0 0", "mode 3", player_move.str(),
+                                            "say move player"};
+
+    pitch.see(GameTime(cycle, 0), at(LEFT, 2));
+    runner.step(pitch.world, GameTime(cycle, 0));
+    EXPECT_EQ(rec.commands, setup);
+    EXPECT_TRUE(rec.episodes.empty()) << "the first reach starts the drill, it ends nothing";
+    const long setup_cycle = cycle++;
+
+    // three steps waited, then the launch in the fourth
+    for (int i = 0; i < 3; ++i, ++cycle) {
+        pitch.see(GameTime(cycle, 0), FREE_BALL);
+        runner.step(pitch.world, GameTime(cycle, 0));
+    }
+    EXPECT_EQ(rec.commands.size(), setup.size());
+    pitch.see(GameTime(cycle, 0), FREE_BALL);
+    runner.step(pitch.world, GameTime(cycle, 0));
+    std::ostringstream launch;
+    const Vector2D vel = Vector2D::polar2vector(speed, spot.th() + deviation);
+    launch << "ball 0 0 " << vel.x << ' ' << vel.y;
+    ASSERT_EQ(rec.commands.size(), setup.size() + 1);
+    EXPECT_EQ(rec.commands.back(), launch.str());
+    EXPECT_EQ(runner.episode().launch_cycle, cycle);
+    EXPECT_DOUBLE_EQ(runner.episode().launch_speed, speed);
+    EXPECT_DOUBLE_EQ(runner.episode().launch_deviation, deviation);
+    const long launch_cycle = cycle++;
+
+    pitch.see(GameTime(cycle, 0), at(RIGHT, 2));
+    runner.step(pitch.world, GameTime(cycle, 0));
+    ASSERT_EQ(rec.episodes.size(), 1u);
+    EXPECT_EQ(rec.episodes[0].outcome, Outcome::REACHED);
+    EXPECT_EQ(rec.episodes[0].setup_cycle, setup_cycle);
+    EXPECT_EQ(rec.episodes[0].launch_cycle, launch_cycle);
+    EXPECT_EQ(rec.episodes[0].end_cycle, cycle);
+    EXPECT_EQ(rec.episodes[0].side, RIGHT);
+    EXPECT_EQ(rec.episodes[0].unum, 2);
+    EXPECT_EQ(runner.episode().number, 2);
+    EXPECT_EQ(runner.phase(), DrillRunner::Phase::LAUNCH);
+}
+
+// A player with the ball before the launch sets the episode up again, without ending it and
+// without starting the count to the launch again.
+TEST(DrillRunnerTest, RestartOnTouchKeepsTheEpisodeAndTheLaunchCount)
+{
+    Drill drill = interceptDrill();
+    drill.start = Drill::Start::AT_ONCE;
+    Recorder rec;
+    DrillRunner runner(drill, rec);
+    Pitch pitch;
+
+    pitch.see(GameTime(10, 0), FREE_BALL);
+    runner.step(pitch.world, GameTime(10, 0));
+    ASSERT_EQ(rec.commands.size(), 5u);
+
+    const std::vector<Vector2D> balls = {FREE_BALL, FREE_BALL, at(LEFT, 2), FREE_BALL, FREE_BALL};
+    long cycle = 11;
+    for (const Vector2D& ball : balls) {
+        pitch.see(GameTime(cycle, 0), ball);
+        runner.step(pitch.world, GameTime(cycle, 0));
+        ++cycle;
+    }
+    // set-up at 10, waited 11 and 12, set up again at 13, waited 14, launched at 15
+    EXPECT_EQ(rec.commands.size(), 11u);
+    EXPECT_EQ(rec.commands[5], "recover");
+    EXPECT_TRUE(rec.episodes.empty());
+    EXPECT_EQ(runner.episode().number, 1);
+    EXPECT_EQ(runner.episode().setup_cycle, 13);
+    EXPECT_EQ(runner.episode().launch_cycle, 15);
+    EXPECT_EQ(runner.phase(), DrillRunner::Phase::WATCHING);
+}
+
+TEST(DrillRunnerTest, WaitsOnceForItsPlayersWithoutCommands)
+{
+    Drill drill = smallDrill();
+    drill.end.stopped = true;
+    Recorder rec;
+    DrillRunner runner(drill, rec);
+    Pitch pitch;
+
+    const std::vector<Body> without_keeper = {FIELD[0], FIELD[1], FIELD[3]};
+    for (long cycle = 1; cycle <= 3; ++cycle) {
+        pitch.see(GameTime(cycle, 0), FREE_BALL, without_keeper);
+        runner.refereeCall(call("offside_l"), cycle);
+        runner.step(pitch.world, GameTime(cycle, 0));
+    }
+    EXPECT_EQ(rec.waits, std::vector<std::string>{"waiting for right 1 on the field"});
+    EXPECT_TRUE(rec.commands.empty());
+    EXPECT_EQ(runner.phase(), DrillRunner::Phase::WAITING);
+
+    pitch.see(GameTime(4, 0), FREE_BALL);
+    runner.step(pitch.world, GameTime(4, 0));
+    EXPECT_EQ(runner.phase(), DrillRunner::Phase::WATCHING);
+    EXPECT_EQ(rec.commands.front(), "ball 20 -20 0 0");
+    EXPECT_EQ(rec.waits.size(), 1u);
+    EXPECT_TRUE(rec.episodes.empty()) << "calls heard while waiting belong to no episode";
+}
+
+TEST(DrillRunnerTest, PlacesParksAndFacesInTheDocumentedOrder)
+{
+    Drill drill;
+    drill.name = "placing";
+    drill.play_mode = PM_Null;
+    PlayerPlacement a;
+    a.player = PlayerRef(LEFT, 1);
+    a.area = Area::rectangle(Vector2D(0.0, -10.0), Vector2D(20.0, 10.0));
+    a.facing = Facing::towardsBall();
+    drill.players = {a};
+    drill.ball.at_player = PlayerRef(LEFT, 1);
+    drill.ball.offset = Vector2D(0.7, 0.0);
+    drill.ball.velocity = Vector2D(1.0, 0.0);
+    Parking park;
+    park.side = RIGHT;
+    park.area = Area::circle(Vector2D(40.0, 0.0), 5.0);
+    park.facing = Facing::towardsAngle(180.0);
+    drill.parking = {park};
+    drill.end.stopped = true;
+
+    RandomEngine::instance().seed(7);
+    UniformReal x_rng(0.0, 20.0);
+    const double x = x_rng();
+    UniformReal y_rng(-10.0, 10.0);
+    const double y = y_rng();
+    RandomEngine::instance().seed(7);
+
+    Recorder rec;
+    DrillRunner runner(drill, rec);
+    Pitch pitch;
+    pitch.see(GameTime(1, 0), FREE_BALL);
+    runner.step(pitch.world, GameTime(1, 0));
+
+    // no recover, no play mode, no say: the ball, left 1, then the right side parked
+    ASSERT_EQ(rec.commands.size(), 4u);
+    std::ostringstream ball;
+    ball << "ball " << x + 0.7 << ' ' << y << " 1 0";
+    EXPECT_EQ(rec.commands[0], ball.str());
+    std::ostringstream player;
+    player << "player Lions 1 " << x << ' ' << y << ' ' << 0.0;
+    EXPECT_EQ(rec.commands[1], player.str()) << "facing the ball at its feet: +x";
+    for (int i : {2, 3}) {
+        std::istringstream in(rec.commands[i]);
+        std::string word, team;
+        int unum = 0;
+        double px = 0.0, py = 0.0, angle = 0.0;
+        in >> word >> team >> unum >> px >> py >> angle;
+        EXPECT_EQ(team, "Rooks");
+        EXPECT_EQ(unum, i == 2 ? 1 : 2);
+        EXPECT_LE(Vector2D(px, py).dist(Vector2D(40.0, 0.0)), 5.0);
+        EXPECT_DOUBLE_EQ(std::fabs(angle), 180.0);
+    }
+}
+
+TEST(DrillRunnerTest, EpisodeLimitFinishesWithoutAnotherSetUp)
+{
+    Drill drill = smallDrill();
+    drill.end.stopped = true;
+    Recorder rec;
+    DrillRunner runner(drill, rec);
+    runner.setEpisodeLimit(2);
+    Pitch pitch;
+
+    for (long cycle = 1; cycle <= 5; ++cycle) {
+        runner.refereeCall(call("offside_r"), cycle);
+        pitch.see(GameTime(cycle, 0), FREE_BALL);
+        runner.step(pitch.world, GameTime(cycle, 0));
+    }
+    EXPECT_EQ(rec.episodes.size(), 2u);
+    EXPECT_TRUE(runner.finished());
+    EXPECT_FALSE(runner.episodeOpen());
+    EXPECT_EQ(runner.finishedEpisodes(), 2);
+    // set-ups at 1 and 2 only: one ball move each
+    int ball_moves = 0;
+    for (const std::string& c : rec.commands) {
+        ball_moves += c.compare(0, 5, "ball ") == 0;
+    }
+    EXPECT_EQ(ball_moves, 2);
+}
+
+TEST(DrillRunnerTest, CallsBeyondRoomAreDroppedAndCounted)
+{
+    Drill drill = smallDrill();
+    drill.end.goal = true;
+    Recorder rec;
+    DrillRunner runner(drill, rec);
+    Pitch pitch;
+    pitch.see(GameTime(1, 0), FREE_BALL);
+    runner.step(pitch.world, GameTime(1, 0));
+
+    for (int i = 0; i < DrillRunner::MAX_CALLS; ++i) {
+        runner.refereeCall(call("play_on"), 2);
+    }
+    runner.refereeCall(call("goal_l_1"), 2);
+    EXPECT_EQ(runner.droppedCalls(), 1);
+    pitch.see(GameTime(2, 0), FREE_BALL);
+    runner.step(pitch.world, GameTime(2, 0));
+    EXPECT_TRUE(rec.episodes.empty());
+}
+
+TEST(AreaTest, DrawsInsideAndContainsItsEdges)
+{
+    RandomEngine::instance().seed(3);
+    const Area rect = Area::rectangle(Vector2D(5.0, 2.0), Vector2D(-5.0, -2.0));
+    EXPECT_EQ(rect.min.x, -5.0);
+    EXPECT_EQ(rect.max.y, 2.0);
+    const Area ring = Area::ring(Vector2D(10.0, 10.0), 3.0, 4.0);
+    const Area disc = Area::circle(Vector2D(-10.0, 0.0), 2.0);
+    int outer_half = 0;
+    for (int i = 0; i < 2000; ++i) {
+        EXPECT_TRUE(rect.contains(rect.draw()));
+        EXPECT_TRUE(ring.contains(ring.draw()));
+        const Vector2D p = disc.draw();
+        EXPECT_TRUE(disc.contains(p));
+        outer_half += p.dist(disc.center) > std::sqrt(2.0);
+    }
+    // uniform over the area: the outer half of the disc's area gets half the draws
+    EXPECT_NEAR(outer_half, 1000, 120);
+
+    EXPECT_TRUE(rect.contains(Vector2D(5.0, -2.0)));
+    EXPECT_FALSE(rect.contains(Vector2D(5.01, 0.0)));
+    EXPECT_TRUE(ring.contains(Vector2D(13.0, 10.0)));
+    EXPECT_FALSE(ring.contains(Vector2D(12.9, 10.0)));
+    EXPECT_TRUE(Area::point(Vector2D(1.0, 1.0)).contains(Vector2D(1.0, 1.0)));
+
+    // a fixed spot, a flat rectangle and a ring without width draw nothing
+    RandomEngine::instance().seed(9);
+    const double first = UniformReal(0.0, 1.0)();
+    RandomEngine::instance().seed(9);
+    Area::point(Vector2D(1.0, 2.0)).draw();
+    const Vector2D flat = Area::rectangle(Vector2D(1.0, 2.0), Vector2D(1.0, 2.0)).draw();
+    EXPECT_EQ(flat.x, 1.0);
+    EXPECT_DOUBLE_EQ(UniformReal(0.0, 1.0)(), first);
+}
+
+} // namespace
