@@ -246,6 +246,34 @@ TEST_F(DrillLayerE2ETest, ADrillFileThatCannotBeUsedEndsWithStatusOneBeforeAnySo
     }
 }
 
+// The counts of the "trainer: drill summary: OUTCOME N (...)" lines, and how many summary lines
+// there are in all.
+const char* const SUMMARY_PREFIX = "trainer: drill summary: ";
+
+std::map<std::string, int> summaryCounts(const std::vector<std::string>& err)
+{
+    std::map<std::string, int> summary;
+    for (const std::string& line : err) {
+        if (!startsWith(line, SUMMARY_PREFIX)) {
+            continue;
+        }
+        std::istringstream in(line.substr(std::string(SUMMARY_PREFIX).size()));
+        std::string outcome;
+        int n = 0;
+        if (in >> outcome >> n && in.get() == ' ' && in.get() == '(') {
+            summary[outcome] = n;
+        }
+    }
+    return summary;
+}
+
+int summaryLines(const std::vector<std::string>& err)
+{
+    return static_cast<int>(std::count_if(err.begin(), err.end(), [](const std::string& line) {
+        return startsWith(line, SUMMARY_PREFIX);
+    }));
+}
+
 struct BuiltIn
 {
     const char* file;
@@ -310,29 +338,39 @@ TEST_F(DrillLayerE2ETest, EachBuiltInDrillPlaysInBothModesAndItsSummaryAgreesWit
                 ++counts[f[6]];
             }
 
-            // "trainer: drill summary: NAME N (...)" for each outcome that happened
-            const std::string prefix = "trainer: drill summary: ";
-            std::map<std::string, int> summary;
-            int summary_lines = 0;
-            for (const std::string& line : run.err) {
-                if (!startsWith(line, prefix)) {
-                    continue;
-                }
-                ++summary_lines;
-                std::istringstream in(line.substr(prefix.size()));
-                std::string outcome;
-                int n = 0;
-                if (in >> outcome >> n && in.get() == ' ' && in.get() == '(') {
-                    summary[outcome] = n;
-                }
-            }
+            const std::map<std::string, int> summary = summaryCounts(run.err);
             EXPECT_EQ(counts, summary);
-            EXPECT_EQ(static_cast<int>(counts.size()) + 2, summary_lines);
+            EXPECT_EQ(static_cast<int>(counts.size()) + 2, summaryLines(run.err));
             EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(),
-                                    prefix + drill.name + ", " + std::to_string(mode.episodes) +
-                                        " episodes"));
+                                    SUMMARY_PREFIX + std::string(drill.name) + ", " +
+                                        std::to_string(mode.episodes) + " episodes"));
         }
     }
+}
+
+// What the stand-in makes of a half-field attack is varied enough to be worth measuring: a
+// synchronous match of 3,000 cycles ends its episodes in at least four different ways, and the
+// summary counts what the log holds.
+TEST_F(DrillLayerE2ETest, AHalfFieldAttackOf3000CyclesEndsInAtLeastFourWays)
+{
+    const std::string csv = M_dir.file("half_field_3000.csv");
+    const std::string drill = drillFile("half_field_attack.toml");
+    const MatchRun run = play(M_dir, trainerProgram(),
+                              trainerArgs({"--drill", drill, "--seed", "11", "--episode-log", csv}),
+                              {"--synch", "--cycles", "3000", "--drill", drill}, csv);
+    EXPECT_EQ(0, run.trainer_status);
+    EXPECT_EQ(0, run.sim_status);
+
+    std::map<std::string, int> counts;
+    for (const std::string& row : run.rows) {
+        const std::vector<std::string> f = split(row);
+        ASSERT_EQ(11u, f.size()) << row;
+        if (f[6] != "none") { // the episode the end of the match cut short
+            ++counts[f[6]];
+        }
+    }
+    EXPECT_GE(counts.size(), 4u) << "outcomes: " << counts.size();
+    EXPECT_EQ(counts, summaryCounts(run.err));
 }
 
 } // namespace

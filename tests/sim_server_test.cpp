@@ -777,19 +777,31 @@ TEST(SimServerViews, OlderFormCarriesTheCapturedShapeAndTheSameMatch)
     EXPECT_EQ(errors, "");
 }
 
-// Views mark the goalkeepers the way the real server does: "((p "Team" 1 goalie) ...)".
-TEST(SimServerViews, TheGoalieOptionsChooseWhomTheViewsMarkAsKeepers)
+// Views mark the goalkeepers the way the real server does: "((p "Team" 1 goalie) ...)". A drill
+// file fields the players it lists, and the team options still win over it.
+TEST(SimServerViews, TheTeamOptionsAndADrillChooseWhoIsOnTheField)
 {
+    const std::string drills = BRELA_DRILLS_DIR;
     const struct
     {
         std::vector<std::string> args;
         std::vector<std::string> keepers;
+        std::size_t left;
+        std::size_t right;
     } cases[] = {
-        {{}, {"l 1", "r 1"}},
-        {{"--left-goalie", "0", "--right-goalie", "4"}, {"r 4"}},
-        {{"--left-players", "2", "--left-goalie", "2", "--right-players", "0"}, {"l 2"}},
+        {{}, {"l 1", "r 1"}, 11, 11},
+        {{"--left-goalie", "0", "--right-goalie", "4"}, {"r 4"}, 11, 11},
+        {{"--left-players", "2", "--left-goalie", "2", "--right-players", "0"}, {"l 2"}, 2, 0},
+        {{"--drill", drills + "/half_field_attack.toml"}, {"r 1"}, 3, 3},
+        {{"--drill", drills + "/keepaway.toml"}, {}, 3, 2},
+        {{"--right-players", "11", "--drill", drills + "/half_field_attack.toml", "--right-goalie",
+          "4"},
+         {"r 4"},
+         3,
+         11},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("defaults") : c.args.back());
         std::vector<std::string> args = {"--synch"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         Sim sim(args);
@@ -800,13 +812,17 @@ TEST(SimServerViews, TheGoalieOptionsChooseWhomTheViewsMarkAsKeepers)
         const brela::GlobalVisualSensor s = parseView(client.nextView(), 13.0, &errors);
         EXPECT_EQ(errors, "");
         std::vector<std::string> keepers;
+        std::size_t left = 0;
         for (const brela::GlobalPlayerObject& p : s.players()) {
+            left += (p.side() == brela::LEFT ? 1 : 0);
             if (p.goalie()) {
                 keepers.push_back(std::string(p.side() == brela::LEFT ? "l " : "r ") +
                                   std::to_string(p.unum()));
             }
         }
-        EXPECT_EQ(keepers, c.keepers) << c.args.size();
+        EXPECT_EQ(keepers, c.keepers);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(s.players().size() - left, c.right);
     }
 }
 

@@ -22,10 +22,11 @@ const double CHASE_STOP_DIST = 0.5; // a runner stops this close to the ball, we
 const double TACKLE_CHANCE = 0.1;   // per step, for a runner within tackle reach
 
 const double SHOOT_DIST = 22.0;      // from the goal's centre
-const double SHOT_ERROR_DEG = 4.0;   // enough to miss a post now and then from afar
+const double SHOT_ERROR_DEG = 6.0;   // enough to miss a post now and then from afar
 const double PRESS_DIST = 4.0;       // an opponent this close makes the holder look for a pass
 const double OPEN_MARGIN = 3.0;      // how much more room a teammate needs to be worth the pass
 const double BACK_PASS_CHANCE = 0.2; // of a pass to the keeper when no field player is open
+const double CLEAR_CHANCE = 0.4;     // of a long clearance by a pressed holder in its own half
 const double PASS_MIN_DIST = 3.0;
 const double PASS_MAX_DIST = 30.0;
 const double PASS_ARRIVAL_SPEED = 1.0; // the ball's speed when it reaches the receiver
@@ -403,6 +404,12 @@ void Match::playBall(Player& p)
         const int mate = passTarget(p, room + OPEN_MARGIN);
         if (mate >= 0) {
             pass(mate);
+            return;
+        }
+        // a defender under pressure near its own goal often just kicks the ball away upfield
+        if (p.side * M_ball_pos.x < 0.0 && M_rng.uniform(0.0, 1.0) < CLEAR_CHANCE) {
+            kickAt(goal, M_rng.uniform(0.7, 1.0) * max_speed, 30.0);
+            touch(p, -1);
             return;
         }
     }

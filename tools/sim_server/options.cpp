@@ -1,5 +1,9 @@
 #include "options.h"
 
+#include <brela/drill/drill.h>
+#include <brela/drill/drill_file.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -68,11 +72,43 @@ bool toRate(const std::string& text, double* out)
     return true;
 }
 
+struct SideGiven
+{
+    bool players = false;
+    bool goalie = false;
+};
+
+//! players and goalkeeper of each side (left, right) that a drill needs
+struct DrillMakeUp
+{
+    int players[2] = {0, 0};
+    int goalie[2] = {0, 0};
+};
+
+// Drills number their players from 1, as a team that connects only them gets them numbered:
+// a side fields as many players as the highest number the drill lists on it.
+DrillMakeUp makeUpOf(const brela::Drill& drill)
+{
+    DrillMakeUp m;
+    for (const brela::PlayerPlacement& p : drill.players) {
+        const int side = (p.player.side == brela::LEFT ? 0 : 1);
+        m.players[side] = std::max(m.players[side], p.player.unum);
+        if (p.goalie) {
+            m.goalie[side] = p.player.unum;
+        }
+    }
+    return m;
+}
+
 } // namespace
 
 ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::string& error)
 {
     bool kinds_given = false;
+    bool drill_given = false;
+    DrillMakeUp drill_makeup;
+    SideGiven left_given;
+    SideGiven right_given;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -107,8 +143,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
             "--seed",          "--log",          "--max-seconds",      "--idle-exit-seconds",
             "--drop",          "--duplicate",    "--reorder",          "--garbage",
             "--garbage-kinds", "--pause-at",     "--pause-seconds",    "--restart-at",
-            "--left-goalie",   "--right-goalie",
-            "--drop-first",
+            "--left-goalie",   "--right-goalie", "--drop-first",       "--drill",
         };
         bool known = false;
         for (const char* name : S_valued) {
@@ -148,11 +183,23 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
             ok = toLong(value, 0, 11, &number);
             (arg == "--left-players" ? opts.left_players : opts.right_players) =
                 static_cast<int>(number);
+            (arg == "--left-players" ? left_given : right_given).players = true;
         }
         else if (arg == "--left-goalie" || arg == "--right-goalie") {
             ok = toLong(value, 0, 11, &number);
             (arg == "--left-goalie" ? opts.left_goalie : opts.right_goalie) =
                 static_cast<int>(number);
+            (arg == "--left-goalie" ? left_given : right_given).goalie = true;
+        }
+        else if (arg == "--drill") {
+            brela::Drill drill;
+            std::string drill_error;
+            if (!brela::readDrillFile(value, drill, drill_error)) {
+                error = drill_error;
+                return ParseResult::ERROR;
+            }
+            drill_makeup = makeUpOf(drill);
+            drill_given = true;
         }
         else if (arg == "--cycles") {
             ok = toLong(value, 1, 1000000000L, &number);
@@ -209,6 +256,22 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
         }
     }
 
+    // The drill's make-up, for what the team options did not say, wherever they stand.
+    if (drill_given) {
+        if (!left_given.players) {
+            opts.left_players = drill_makeup.players[0];
+        }
+        if (!left_given.goalie) {
+            opts.left_goalie = drill_makeup.goalie[0];
+        }
+        if (!right_given.players) {
+            opts.right_players = drill_makeup.players[1];
+        }
+        if (!right_given.goalie) {
+            opts.right_goalie = drill_makeup.goalie[1];
+        }
+    }
+
     if (kinds_given && opts.faults.garbage <= 0.0) {
         error = "--garbage-kinds needs --garbage";
         return ParseResult::ERROR;
@@ -260,6 +323,9 @@ void printUsage(std::ostream& os)
           "                         keeper the trainer moves out of its penalty area plays\n"
           "                         as a field player until moved back\n"
           "  --right-goalie N       the right goalkeeper's number, 0 for none (default 1)\n"
+          "  --drill FILE           field the players a drill file lists: on each side as\n"
+          "                         many as its highest listed number, the goalkeepers it\n"
+          "                         marks; the four options above still win\n"
           "  --cycles N             the referee calls time_over at this cycle (default 6000)\n"
           "  --seed N               seed of all random draws (default: from the clock)\n"
           "  --log FILE             write one line per notable event to FILE\n"
