@@ -29,8 +29,9 @@ skip() {
 
 command -v parallel >/dev/null || skip "GNU parallel is missing (scripts/setup installs it)"
 
+# The fake trainer does not read the drill, but the stand-in fields the players it lists.
 drill=$work/drill.toml
-printf 'name = "intercept"\n' >"$drill"
+cp "$root/drills/intercept.toml" "$drill"
 fake_trainer="$fake --seed {seed} --episodes {episodes} --episode-log {episode_log} --port {trainer_port}"
 
 # Runs the campaign; its status in $status, its output in $work/out.txt and $work/err.txt.

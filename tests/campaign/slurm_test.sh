@@ -57,7 +57,7 @@ stop_daemons() {
   done
   # a job step that did not end with its job: known by the configuration it inherited
   for pid in $(pgrep -x slurmstepd || true); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "SLURM_CONF=$scratch/slurm.conf"; then
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "SLURM_CONF=$scratch/slurm.conf"; then
       kill -KILL "$pid" 2>/dev/null || true
     fi
   done
@@ -157,7 +157,7 @@ done
 work=$build/campaign_tests/slurm
 rm -rf "$work"
 mkdir -p "$work"
-printf 'name = "intercept"\n' >"$work/drill.toml"
+cp "$root/drills/intercept.toml" "$work/drill.toml" # the stand-in fields the players it lists
 out=$work/out
 touch "$work/flag"
 status=0
