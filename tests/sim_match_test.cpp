@@ -349,6 +349,28 @@ TEST(SimMatchReferee, ABallOverTheTouchLineGivesAKickInWhereItCrossed)
     }
 }
 
+// A set play that nobody takes, here a kick-in for a side with no player on the field, would
+// stop the match for good: the referee drops the ball where it is after drop_ball_time cycles.
+TEST(SimMatchReferee, ASetPlayNobodyTakesEndsInADroppedBall)
+{
+    Drill drill(1, 0, 0, 0);
+    drill.movePlayer(LEFT, 1, -30.0, 0.0);
+    drill.moveBall(10.0, 34.0);
+    drill.command("(change_mode kick_in_r)");
+    const long called = drill.match().cycle();
+
+    const std::vector<Drill::Call> calls = drill.stepUntilCall(150);
+    EXPECT_EQ(textsOf(calls), (std::vector<std::string>{"drop_ball", "play_on"}));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().cycle - called, 100); // the announced drop_ball_time
+    EXPECT_EQ(drill.match().kind(), Match::PLAY_ON);
+    EXPECT_LE(drill.match().ballPos().y, 34.0);
+
+    // the left player may play it now
+    EXPECT_TRUE(drill.stepUntilCall(60).empty());
+    EXPECT_TRUE(drill.player(LEFT, 1).at_ball);
+}
+
 TEST(SimMatchReferee, TheTrainerRestartsPlayAtOnceAfterAnyCall)
 {
     const struct

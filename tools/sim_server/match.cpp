@@ -107,6 +107,7 @@ Physics Physics::from(const ParamSet& sparam)
     p.catch_area_l = sparam.real("catchable_area_l");
     p.catch_ban_cycle = static_cast<int>(sparam.real("catch_ban_cycle"));
     p.side_dash_rate = sparam.real("side_dash_rate");
+    p.drop_ball_time = static_cast<int>(sparam.real("drop_ball_time"));
     return p;
 }
 
@@ -200,6 +201,9 @@ void Match::setMode(Kind kind, int side, const std::string& text)
 {
     M_kind = kind;
     M_side = side;
+    if (kind == SET_PLAY) {
+        M_set_play_cycle = M_cycle;
+    }
     announce(text);
 }
 
@@ -214,6 +218,20 @@ void Match::step()
     }
     if (clockRuns()) {
         ++M_cycle;
+    }
+    // A set play nobody takes (its side has no one near, or no one at all) ends in a dropped
+    // ball, where the ball is, as the real referee does.
+    if (M_kind == SET_PLAY && M_physics.drop_ball_time > 0 &&
+        M_cycle - M_set_play_cycle >= M_physics.drop_ball_time)
+    {
+        M_ball_pos.x = std::max(-PITCH_HALF_LENGTH, std::min(PITCH_HALF_LENGTH, M_ball_pos.x));
+        M_ball_pos.y = std::max(-PITCH_HALF_WIDTH, std::min(PITCH_HALF_WIDTH, M_ball_pos.y));
+        M_ball_vel = Vector2D(0.0, 0.0);
+        M_last_touch = 0;
+        M_last_kicker = -1;
+        M_receiver = -1;
+        announce("drop_ball");
+        setMode(PLAY_ON, 0, "play_on");
     }
     for (Player& p : M_players) {
         p.kicked = false;

@@ -37,6 +37,7 @@ struct Physics
     double catch_area_l = 1.2;
     int catch_ban_cycle = 5;
     double side_dash_rate = 0.4;
+    int drop_ball_time = 100; //!< cycles a set play may wait for its kick
 
     static Physics from(const ParamSet& sparam);
 };
@@ -110,6 +111,7 @@ private:
     int M_side = 0;              //!< side of a set play or a pause's restart
     std::string M_pause_restart; //!< the set play after the pause, without side suffix
     int M_pause_left = 0;
+    long M_set_play_cycle = 0; //!< when the set play in progress was called
     int M_score[2] = {0, 0};
     // who touched the ball last: a side, and an index in M_players; 0 and -1 after the trainer
     // moves the ball
