@@ -11,20 +11,16 @@
 #include <brela/param/cmd_line_parser.h>
 #include <brela/param/conf_file_parser.h>
 #include <brela/param/param_map.h>
+#include <brela/trainer/command_stream.h>
 #include <brela/trainer/trainer_command.h>
 #include <brela/util/version.h>
 
 #include <boost/shared_ptr.hpp>
 
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <locale>
-#include <ostream>
-#include <streambuf>
-#include <vector>
 
 namespace brela {
 
@@ -52,120 +48,6 @@ std::ostream& operator<<(std::ostream& os, const Logged& logged)
 }
 
 } // namespace
-
-namespace {
-
-// The characters of one command, in storage kept from command to command.
-class CommandBuffer : public std::streambuf
-{
-private:
-    std::vector<char> M_text;
-
-public:
-    CommandBuffer()
-        : M_text(256)
-    {
-        restart();
-    }
-
-    void restart() { setp(M_text.data(), M_text.data() + M_text.size() - 1); }
-
-    std::size_t length() const { return static_cast<std::size_t>(pptr() - pbase()); }
-
-    //! the text written since restart(), ended by a zero byte (room for it is always kept)
-    const char* text()
-    {
-        *pptr() = '\0';
-        return pbase();
-    }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (traits_type::eq_int_type(c, traits_type::eof())) {
-            return traits_type::not_eof(c);
-        }
-        grow(1);
-        *pptr() = traits_type::to_char_type(c);
-        advance(1);
-        return c;
-    }
-
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        if (n <= 0) {
-            return 0;
-        }
-        grow(static_cast<std::size_t>(n));
-        std::memcpy(pptr(), s, static_cast<std::size_t>(n));
-        advance(static_cast<std::size_t>(n));
-        return n;
-    }
-
-private:
-    // pbump() takes an int
-    void advance(std::size_t n)
-    {
-        while (n > 0) {
-            const int step = static_cast<int>(std::min<std::size_t>(n, INT_MAX));
-            pbump(step);
-            n -= static_cast<std::size_t>(step);
-        }
-    }
-
-    // room for n more characters and the zero byte
-    void grow(std::size_t n)
-    {
-        const std::size_t used = length();
-        if (used + n + 1 <= M_text.size()) {
-            return;
-        }
-        M_text.resize(std::max(M_text.size() * 2, used + n + 1));
-        setp(M_text.data(), M_text.data() + M_text.size() - 1);
-        advance(used); // setp() starts the put area afresh
-    }
-};
-
-} // namespace
-
-/*!
-  The stream a command is rendered into, kept from command to command: rendering allocates
-  nothing once its buffer has grown to the longest command, where a fresh string stream costs
-  its set-up and, for a longer command, the copy of its text. restart() gives back a fresh
-  stream's format, so a command that changes it leaves nothing behind for the next one.
-*/
-class CommandStream : public std::ostream
-{
-private:
-    CommandBuffer M_buffer;
-
-public:
-    CommandStream()
-        : std::ostream(nullptr)
-    {
-        rdbuf(&M_buffer);
-        restart();
-    }
-
-    void restart()
-    {
-        M_buffer.restart();
-        exceptions(std::ios_base::goodbit);
-        clear();
-        flags(std::ios_base::skipws | std::ios_base::dec);
-        precision(6);
-        width(0);
-        fill(widen(' '));
-        // a fresh stream takes the global locale of the moment
-        const std::locale global;
-        if (getloc() != global) {
-            imbue(global);
-        }
-    }
-
-    std::size_t length() const { return M_buffer.length(); }
-    const char* text() { return M_buffer.text(); }
-};
 
 namespace {
 
