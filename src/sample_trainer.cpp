@@ -119,7 +119,7 @@ void SampleTrainer::sampleAction()
         M_results.reset(currentTime().cycle(), s_last_player_move_pos.x, s_last_player_move_pos.y);
 
         s_state = 2;
-        std::cout << "trainer: actionImpl set ball center" << std::endl;
+        std::cout << "trainer: actionImpl set ball center\n";
         break;
     }
     case 2: {
@@ -135,7 +135,7 @@ void SampleTrainer::sampleAction()
 
             s_state = 0;
             s_wait_counter = 0;
-            std::cout << "trainer: actionImpl start ball" << std::endl;
+            std::cout << "trainer: actionImpl start ball\n";
         }
         break;
     }

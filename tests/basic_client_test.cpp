@@ -18,6 +18,7 @@
 #include <sys/time.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using brela::BasicClient;
@@ -233,6 +234,145 @@ TEST_F(BasicClientTest, ReceivedTextEndsAtZeroByteOrAtReceivedBytes)
         EXPECT_EQ(std::string(client.message()), c.text);
         EXPECT_EQ(client.recvMessage(), 0);
     }
+}
+
+// Sends the datagrams from the given peers in turn and waits until every one is queued on the
+// client's socket, so that one receive call finds them all.
+void sendAllQueued(const sockaddr_in& client_addr,
+                   const std::vector<std::pair<LoopbackPeer*, std::string>>& datagrams)
+{
+    for (const auto& d : datagrams) {
+        ASSERT_TRUE(d.first->sendTo(d.second, client_addr));
+    }
+    // loopback delivers within sendto; a moment more costs nothing
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// Everything waiting is taken with one receive call and handed out one by one: each datagram
+// keeps its own bytes and its own sender, and the compression switch made after one applies to
+// the next even though both were taken together.
+TEST_F(BasicClientTest, DatagramsTakenTogetherAreHandedOutOneByOne)
+{
+    const std::string dir = brela_test::fixturePath("compressed/");
+    const std::string z = readFile(dir + "dgram_01.z");
+    std::string text = readFile(dir + "dgram_01.txt");
+    ASSERT_FALSE(text.empty());
+    text.pop_back(); // the trailing zero byte
+
+    const int max = BasicClient::MAX_MESG;
+    LoopbackPeer init_port;
+    LoopbackPeer first;
+    LoopbackPeer second;
+    BasicClient client;
+    const sockaddr_in client_addr = connectToPeer(client, init_port);
+
+    sendAllQueued(client_addr, {{&first, std::string("(init ok)\0", 10)},
+                                {&first, std::string()},
+                                {&second, std::string(max + 100, 'b')},
+                                {&first, std::string(max, 'a')},
+                                {&second, std::string("(ok compression 6)\0", 19)},
+                                {&first, z}});
+
+    std::string data;
+    ASSERT_EQ(client.recvMessage(), 10);
+    EXPECT_STREQ(client.message(), "(init ok)");
+    // the reply goes to the port the datagram handed out last came from
+    ASSERT_EQ(client.sendMessage("(eye on)"), 9);
+    EXPECT_TRUE(first.receive(&data));
+    // an empty datagram reads as nothing waiting and leaves the last text, as it always did;
+    // what came after it is still there
+    EXPECT_EQ(client.recvMessage(), 0);
+    EXPECT_STREQ(client.message(), "(init ok)");
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(client.recvMessage(), max);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "***WARNING*** BasicSocket::receiveDatagramPacket() datagram of 8292 bytes cut to "
+              "8192 bytes.\n");
+    EXPECT_EQ(std::string(client.message()), std::string(max, 'b'));
+    ASSERT_EQ(client.sendMessage("(look)"), 7);
+    EXPECT_TRUE(second.receive(&data));
+
+    ASSERT_EQ(client.recvMessage(), max);
+    EXPECT_EQ(std::string(client.message()), std::string(max, 'a'));
+
+    ASSERT_EQ(client.recvMessage(), 19);
+    EXPECT_STREQ(client.message(), "(ok compression 6)");
+    client.setCompressionLevel(6);
+
+    ASSERT_EQ(client.recvMessage(), static_cast<int>(z.size()));
+    EXPECT_EQ(std::string(client.message()), text);
+
+    EXPECT_EQ(client.recvMessage(), 0);
+    EXPECT_FALSE(init_port.receive(&data, nullptr, 50));
+}
+
+// More datagrams than one receive call takes: none is lost, none comes twice, the order holds;
+// and what arrives after a drain is there for the next one.
+TEST_F(BasicClientTest, ALongQueueIsDrainedInOrder)
+{
+    LoopbackPeer peer;
+    BasicClient client;
+    const sockaddr_in client_addr = connectToPeer(client, peer);
+
+    const int count = 2 * BasicClient::RECEIVE_BATCH + 3;
+    std::vector<std::pair<LoopbackPeer*, std::string>> datagrams;
+    for (int i = 0; i < count; ++i) {
+        datagrams.push_back({&peer, "(hear " + std::to_string(i) + ")"});
+    }
+    sendAllQueued(client_addr, datagrams);
+
+    std::vector<std::string> received;
+    while (client.recvMessage() > 0) {
+        received.push_back(client.message());
+    }
+    std::vector<std::string> expected;
+    for (const auto& d : datagrams) {
+        expected.push_back(d.second);
+    }
+    EXPECT_EQ(received, expected);
+
+    ASSERT_TRUE(peer.sendTo(std::string("(think)"), client_addr));
+    ASSERT_EQ(recvWithin(client), 7);
+    EXPECT_STREQ(client.message(), "(think)");
+    EXPECT_EQ(client.recvMessage(), 0);
+}
+
+// An agent that leaves datagrams of a receive call unread gets them at once, without the loop
+// waiting on a socket that has nothing more.
+TEST_F(BasicClientTest, DatagramsLeftUnreadAreHandedOutBeforeTheNextWait)
+{
+    LoopbackPeer peer;
+    BasicClient client;
+    ScriptedAgent agent(&client);
+    agent.on_start = [&] {
+        return client.connectTo("127.0.0.1", peer.port(), 200) && client.sendMessage("(init)") > 0;
+    };
+    bool sent = false;
+    agent.on_timeout = [&](int, int) {
+        if (!sent) {
+            sent = true;
+            std::string data;
+            sockaddr_in from;
+            ASSERT_TRUE(peer.receive(&data, &from));
+            for (const char* text : {"(a)", "(b)", "(c)"}) {
+                ASSERT_TRUE(peer.sendTo(text, from));
+            }
+        }
+        else {
+            client.setServerAlive(false);
+        }
+    };
+    // one datagram per call
+    agent.on_message = [&] {
+        if (client.recvMessage() > 0) {
+            agent.events.push_back(client.message());
+        }
+    };
+    client.run(&agent);
+    EXPECT_EQ(agent.events,
+              (std::vector<std::string>{"start", "timeout 1 200", "message", "(a)", "message",
+                                        "(b)", "message", "(c)", "timeout 1 200", "exit"}));
 }
 
 TEST_F(BasicClientTest, CompressionLevelSwitchesBothDirections)

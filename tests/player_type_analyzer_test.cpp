@@ -570,4 +570,23 @@ TEST(PlayerTypeAnalyzer, SpeedAndDecayChecksFollowWhatThePlayerDid)
     }
 }
 
+// A type announced but never received is reported whenever a player is checked against it,
+// also for a player whose motion any received type explains.
+TEST(PlayerTypeAnalyzer, ATypeMissingFromTheSetIsReportedAtEveryCheck)
+{
+    ASSERT_TRUE(PlayerParam::instance().parse("(player_param (player_types 8))", 13.0));
+    Match match;
+    match.setMode("play_on", GameTime(0, 0));
+    const Vector2D start(-10.0, 5.0);
+    const Vector2D vel(0.5, 0.0);
+    for (long cycle = 0; cycle < 3; ++cycle) {
+        match.see(GameTime(cycle, 0), {{"LeftTeam", 5, start + vel * cycle, vel, 0.0, ""}});
+    }
+    const std::size_t before = match.M_err.size();
+    match.see(GameTime(3, 0), {{"LeftTeam", 5, start + vel * 3.0, vel, 0.0, ""}});
+    EXPECT_EQ(match.M_err.substr(before), "PlayerTypeSet: get : player type id error 7\n");
+    EXPECT_EQ(match.possibleTypes(5), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    ASSERT_TRUE(PlayerParam::instance().parse("(player_param (player_types 7))", 13.0));
+}
+
 } // namespace

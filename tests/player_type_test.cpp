@@ -567,10 +567,13 @@ TEST(PlayerTypeSetLife, FillFromRealServerThenOverflow)
     ASSERT_EQ(set.get(-1), &set.dummyType());
     EXPECT_EQ(set.get(-1)->id(), 0);
 
+    // a small id is looked up by index, a large or negative one in the map: both report a miss
     testing::internal::CaptureStderr();
+    EXPECT_EQ(set.get(5), nullptr);
     EXPECT_EQ(set.get(99), nullptr);
     EXPECT_EQ(set.get(-2), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "PlayerTypeSet: get : player type id error 5\n"
               "PlayerTypeSet: get : player type id error 99\n"
               "PlayerTypeSet: get : player type id error -2\n");
 
@@ -601,6 +604,7 @@ TEST(PlayerTypeSetLife, FillFromRealServerThenOverflow)
     EXPECT_EQ(set.dummyType().cyclesToReachMaxSpeed(), 4);
     EXPECT_EQ(set.get(-1), &set.dummyType());
     for (const auto& entry : set.playerTypeMap()) {
+        EXPECT_EQ(set.get(entry.first), &entry.second) << entry.first;
         if (entry.first != 0) {
             EXPECT_GE(entry.second.cyclesToReachMaxSpeed(), 4) << entry.first;
         }

@@ -335,7 +335,7 @@ TEST(SimEndToEnd, AReplayOfTheTrainersCommandsPlaysTheSameMatch)
         out << recorded;
     }
 
-    for (const char* mode : {"", "--select-drain"}) {
+    for (const char* mode : {"", "--select-drain", "--poll-batch"}) {
         SCOPED_TRACE(mode);
         std::vector<std::string> args = {"--port", "PORT",     "--idle-seconds",
                                          "1",      "--replay", commands};

@@ -1,4 +1,5 @@
 #include <brela/trainer/trainer_agent.h>
+#include <brela/trainer/trainer_command.h>
 
 #include <brela/common/basic_client.h>
 #include <brela/common/player_param.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -79,6 +81,7 @@ public:
     std::function<void(TestTrainer&)> on_action;
 
     using TrainerAgent::parse;
+    using TrainerAgent::sendCommand;
     using TrainerAgent::sendInitCommand;
 
 protected:
@@ -403,6 +406,48 @@ TEST_F(TrainerAgentTest, CommandOperationsSendTheirWireTexts)
     EXPECT_TRUE(cap.out().empty());
     EXPECT_EQ(Lines({"TranierMovePlayerCommand: illegal uniform number"}), cap.err());
     EXPECT_TRUE(peerIsQuiet());
+}
+
+// A command of a derived trainer that leaves the stream's format changed behind it.
+class FormattingCommand : public TrainerCommand
+{
+public:
+    Type type() const override { return SAY; }
+    std::string name() const override { return "say"; }
+    std::ostream& toStr(std::ostream& to) const override
+    {
+        to << std::fixed << std::setprecision(2) << std::hex << std::showpos << std::setfill('*')
+           << std::setw(0) << "(say " << 1.0 / 3.0 << ' ' << 255 << std::setw(8);
+        return to << ")";
+    }
+};
+
+// Each command is rendered as into a fresh stream: whatever length the one before had and
+// whatever format it left, the next one's text is whole and in the default format.
+TEST_F(TrainerAgentTest, EachCommandIsRenderedAsIntoAFreshStream)
+{
+    connect();
+    const std::string long_text(3000, 'x');
+    struct Case
+    {
+        std::string text;
+        std::function<bool(TestTrainer&)> call;
+    };
+    const Case cases[] = {
+        {"(say " + long_text + ")", [&](TestTrainer& t) { return t.doSay(long_text); }},
+        {"(look)", [](TestTrainer& t) { return t.doLook(); }},
+        {"(say +0.33 ff*******)",
+         [](TestTrainer& t) { return t.sendCommand(FormattingCommand()); }},
+        {"(move (ball) 0 0 0 1.5 -255)",
+         [](TestTrainer& t) { return t.doMoveBall(Vector2D(0, 0), Vector2D(1.5, -255)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        StreamCapture cap;
+        EXPECT_TRUE(c.call(M_agent));
+        EXPECT_EQ(datagram(c.text), receive());
+        EXPECT_EQ(Lines({"OK send command [" + c.text + "]"}), cap.out());
+    }
 }
 
 TEST_F(TrainerAgentTest, SynchronousModeActsOncePerThinkAndAnswersDone)

@@ -269,6 +269,91 @@ TEST(TrainerE2E, NormalStartPrintsTheTypicalLinesAndFollowsTheReplyPort)
               proc.errLines());
 }
 
+// Waits until the child's standard output holds every one of lines.
+bool waitForOutLines(const TrainerProcess& proc, const std::vector<std::string>& lines,
+                     int timeout_msec = 3000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_msec);
+    for (;;) {
+        const std::vector<std::string> out = proc.outLines();
+        if (std::all_of(lines.begin(), lines.end(),
+                        [&out](const std::string& l) { return indexOf(out, l) >= 0; }))
+        {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// A step's lines go out together, yet each reaches the file before the trainer waits again:
+// while it waits for the next message (far shorter than its wait for a silent server) they
+// are all there, those of an acting step and those of a step that only logs replies.
+TEST(TrainerE2E, AStepsLogLinesReachTheFileBeforeTheTrainerWaitsAgain)
+{
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER,
+                        {"--host", "127.0.0.1", "--port", std::to_string(server.port()),
+                         "--server_wait_seconds", "30"});
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(eye on)"));
+    ASSERT_TRUE(server.send(captured().synchServerParam()));
+    ASSERT_TRUE(server.send("(hear referee 0 play_on)"));
+
+    expectReset(thinkStep(server, {seeGlobal(1, true)}));
+    EXPECT_TRUE(waitForOutLines(
+        proc, {"OK send command [(recover)]", "OK send command [(move (ball) 0 0 0 0 0)]",
+               "OK send command [(change_mode play_on)]", "OK send command [(say move player)]",
+               "trainer: actionImpl set ball center"}))
+        << proc.out();
+
+    ASSERT_TRUE(server.send("(ok recover)"));
+    ASSERT_TRUE(server.send("(ok move)"));
+    EXPECT_TRUE(waitForOutLines(
+        proc, {"trainer: [1, 0] recv (ok recover)", "trainer: [1, 0] recv (ok move)"}))
+        << proc.out();
+    EXPECT_FALSE(proc.wait(0)) << "the trainer ended before it was told to";
+    endByTimeOver(server, proc, 1);
+}
+
+// Standard error is tied to standard output: in one file, a line of either stream comes after
+// every line written before it, whatever stream that was.
+TEST(TrainerE2E, BothStreamsInOneFileKeepTheOrderTheLinesWereWrittenIn)
+{
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server), true);
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(eye on)"));
+    for (const char* msg : {"(ok look 0)", "(warning no_such_command)", "(ok eye on)", "(foo)",
+                            "(ok team_names)", "(score 0 1 0)"})
+    {
+        ASSERT_TRUE(server.send(msg));
+    }
+    endByTimeOver(server, proc);
+
+    const std::vector<std::string> expected = {
+        "OK send command [(init (version 13))]",
+        "trainer: send init",
+        "OK send command [(eye on)]",
+        "trainer: [0, 0] recv (ok look ...",
+        "trainer: [0, 0] recv (warning no_such_command)",
+        "trainer: [0, 0] recv (ok eye on)",
+        "trainer:[0, 0] received unsupported Message : [(foo)]",
+        "trainer: [0, 0] recv (ok team_names)",
+        "trainer: [0, 0] recv score (score 0 1 0)",
+        "trainer: finished.",
+    };
+    std::vector<std::string> seen;
+    for (const std::string& line : proc.outLines()) {
+        if (std::find(expected.begin(), expected.end(), line) != expected.end()) {
+            seen.push_back(line);
+        }
+    }
+    EXPECT_EQ(expected, seen) << proc.out();
+}
+
 TEST(TrainerE2E, RefusedRegistrationEndsTheProgramWithStatusTwo)
 {
     struct Case

@@ -9,38 +9,6 @@ GlobalBallObject::GlobalBallObject()
     , M_vel(0.0, 0.0)
 {}
 
-GlobalPlayerObject::GlobalPlayerObject()
-    : M_side(NEUTRAL)
-    , M_unum(-1)
-    , M_goalie(false)
-    , M_type(-1)
-    , M_pos(Vector2D::INVALIDATED)
-    , M_vel(0.0, 0.0)
-    , M_body(0.0)
-    , M_face(0.0)
-    , M_pointto_cycle(0)
-    , M_pointto_angle(0.0)
-    , M_kicked(false)
-    , M_tackle_cycle(0)
-{}
-
-void GlobalPlayerObject::setTeam(SideID side, int unum, bool goalie)
-{
-    M_side = side;
-    M_unum = unum;
-    M_goalie = goalie;
-    if (goalie) {
-        // a goalie is always of the default type
-        M_type = 0;
-    }
-}
-
-void GlobalPlayerObject::setAngle(const double& b, const double& n)
-{
-    M_body = b;
-    M_face = b + n;
-}
-
 void GlobalPlayerObject::setArm(const double& angle)
 {
     M_pointto_cycle = 1;

@@ -51,12 +51,39 @@ private:
     int M_tackle_cycle;
 
 public:
-    GlobalPlayerObject();
+    GlobalPlayerObject()
+        : M_side(NEUTRAL)
+        , M_unum(-1)
+        , M_goalie(false)
+        , M_type(-1)
+        , M_pos(Vector2D::INVALIDATED)
+        , M_vel(0.0, 0.0)
+        , M_body(0.0)
+        , M_face(0.0)
+        , M_pointto_cycle(0)
+        , M_pointto_angle(0.0)
+        , M_kicked(false)
+        , M_tackle_cycle(0)
+    {}
 
-    void setTeam(SideID side, int unum, bool goalie);
+    // inline, like the constructor: the sensor sets them 22 times a message
+    void setTeam(SideID side, int unum, bool goalie)
+    {
+        M_side = side;
+        M_unum = unum;
+        M_goalie = goalie;
+        if (goalie) {
+            // a goalie is always of the default type
+            M_type = 0;
+        }
+    }
     void setPos(const double& x, const double& y) { M_pos.assign(x, y); }
     void setVel(const double& vx, const double& vy) { M_vel.assign(vx, vy); }
-    void setAngle(const double& b, const double& n);
+    void setAngle(const double& b, const double& n)
+    {
+        M_body = b;
+        M_face = b + n;
+    }
     void setArm(const double& angle);
     void setKick(bool on) { M_kicked = on; }
     void setTackle() { M_tackle_cycle = 1; }

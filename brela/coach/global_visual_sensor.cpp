@@ -87,30 +87,44 @@ const double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e
   the end. Then the mantissa and the power of ten are exact doubles and one multiplication or
   division rounds correctly, so the value equals strtod()'s to the last bit.
   Moves p past the number; false (p unchanged) where the conversion must be left to sscanf.
+  Inline, and with one digit loop for both sides of the point: it runs 136 times a message.
 */
-bool readPlainNumber(const char*& p, double* value)
+inline bool readPlainNumber(const char*& p, double* value)
 {
-    const char* q = skipBlanks(p);
+    const char* q = p;
+    while (*q == ' ') {
+        ++q;
+    }
+    if (isBlankQuick(*q)) {
+        q = skipBlanks(q);
+    }
     const bool negative = (*q == '-');
     if (*q == '-' || *q == '+') {
         ++q;
     }
 
-    // at most 19 digits in all, leading zeros included, so that the mantissa cannot overflow
+    // Digits past the 19th may wrap the mantissa; such a number is declined below anyway.
     std::uint64_t mantissa = 0;
     const char* const integer_start = q;
-    for (; isDigit(*q); ++q) {
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+    unsigned digit = 0;
+    while ((digit = static_cast<unsigned char>(*q) - unsigned('0')) < 10) {
+        mantissa = mantissa * 10 + digit;
+        ++q;
     }
     std::ptrdiff_t digits = q - integer_start;
     int exponent = 0;
     if (*q == '.') {
         const char* const fraction_start = ++q;
-        for (; isDigit(*q) && q - fraction_start + digits < 20; ++q) {
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+        while ((digit = static_cast<unsigned char>(*q) - unsigned('0')) < 10) {
+            mantissa = mantissa * 10 + digit;
+            ++q;
         }
-        exponent = -static_cast<int>(q - fraction_start);
-        digits += q - fraction_start;
+        const std::ptrdiff_t fraction = q - fraction_start;
+        if (fraction > 19) {
+            return false;
+        }
+        exponent = -static_cast<int>(fraction);
+        digits += fraction;
     }
     if (digits == 0 || digits > 19) {
         return false;
@@ -135,7 +149,7 @@ bool readPlainNumber(const char*& p, double* value)
         exponent += negative_exponent ? -e : e;
     }
 
-    if (*q != '\0' && *q != ')' && *q != '(' && !isBlankQuick(*q)) {
+    if (*q != ' ' && *q != ')' && *q != '\0' && *q != '(' && !isBlankQuick(*q)) {
         return false;
     }
     if (mantissa > (std::uint64_t(1) << 53)) {
@@ -146,7 +160,12 @@ bool readPlainNumber(const char*& p, double* value)
         if (exponent < -22 || exponent > 22) {
             return false;
         }
-        v = exponent < 0 ? v / POW10[-exponent] : v * POW10[exponent];
+        if (exponent < 0) {
+            v /= POW10[-exponent];
+        }
+        else if (exponent > 0) {
+            v *= POW10[exponent];
+        }
     }
     *value = negative ? -v : v;
     p = q;
@@ -199,26 +218,74 @@ bool readPlayerNumbers(const char* msg, double* values, int* consumed)
     return true;
 }
 
-// " ((p %31[^ ] %n" for a team word that a blank ends within 31 characters; else false.
-bool readTeamWord(const char* msg, const char* open, char* word, int* consumed)
+// The team words of one message so far: the first is the left team's, the second the right's.
+struct TeamWords
 {
+    char* left;
+    std::size_t left_len;
+    char* right;
+    std::size_t right_len;
+};
+
+// A team word against a name: short, so compared here rather than by a library call.
+inline bool sameBytes(const char* a, const char* b, std::size_t len)
+{
+    for (std::size_t i = 0; i < len; ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The length of name when the text at p is that name followed by a blank; else 0. A name holds
+// no blank and no zero byte, so the comparison stops within the text.
+inline std::size_t knownWord(const char* p, const char* name, std::size_t len)
+{
+    std::size_t i = 0;
+    while (i < len && p[i] == name[i]) {
+        ++i;
+    }
+    return (len > 0 && i == len && p[i] == ' ') ? len : 0;
+}
+
+// " ((p %31[^ ] %n" for a team word that a blank ends within 31 characters; else false. The
+// word is left where it is: *word points into msg, *len is its length. A name already seen is
+// recognised without measuring the word first, and *known tells which (NEUTRAL: none).
+bool readTeamWord(const char* msg, const char* open, const TeamWords& names, const char** word,
+                  std::size_t* len, SideID* known, int* consumed)
+{
+    *known = NEUTRAL;
     const char* p = msg;
     if (!readLiteral(p, open)) {
         return false;
     }
     p = skipBlanks(p);
-    std::size_t len = 0;
-    while (p[len] != ' ' && p[len] != '\0') {
-        if (++len == TEAM_WORD_SIZE) {
+    std::size_t n = knownWord(p, names.left, names.left_len);
+    if (n > 0) {
+        *known = LEFT;
+    }
+    else {
+        n = knownWord(p, names.right, names.right_len);
+        *known = (n > 0 ? RIGHT : NEUTRAL);
+    }
+    if (n > 0) {
+        *word = p;
+        *len = n;
+        *consumed = static_cast<int>(skipBlanks(p + n) - msg);
+        return true;
+    }
+    while (p[n] != ' ' && p[n] != '\0') {
+        if (++n == TEAM_WORD_SIZE) {
             return false;
         }
     }
-    if (len == 0 || p[len] != ' ') {
+    if (n == 0 || p[n] != ' ') {
         return false;
     }
-    std::memcpy(word, p, len);
-    word[len] = '\0';
-    *consumed = static_cast<int>(skipBlanks(p + len) - msg);
+    *word = p;
+    *len = n;
+    *consumed = static_cast<int>(skipBlanks(p + n) - msg);
     return true;
 }
 
@@ -230,16 +297,21 @@ void reportError(const int line, const char* text, const char* rest)
 /*
   Reads a player's head: the team word and the uniform number, then the blanks after them.
   The number is converted with strtol so that an out-of-range value saturates instead of being
-  undefined; otherwise this matches a trailing " %d %n " in the format.
+  undefined; otherwise this matches a trailing " %d %n " in the format. The word is found in
+  place (*word, *len); only the format's own reading copies it, into buffer.
   Returns the position after the blanks, or null when either field is missing.
 */
-const char* readPlayerHead(const char* p, const MessageForm& form, char* word, int* unum)
+const char* readPlayerHead(const char* p, const MessageForm& form, const TeamWords& names,
+                           char* buffer, const char** word, std::size_t* len, SideID* known,
+                           int* unum)
 {
     int n = -1;
-    if (!readTeamWord(p, form.player_open, word, &n) &&
-        (std::sscanf(p, form.player_format, word, &n) != 1 || n < 0))
-    {
-        return nullptr;
+    if (!readTeamWord(p, form.player_open, names, word, len, known, &n)) {
+        if (std::sscanf(p, form.player_format, buffer, &n) != 1 || n < 0) {
+            return nullptr;
+        }
+        *word = buffer;
+        *len = std::strlen(buffer);
     }
     const char* num = p + n;
     const char* end = num;
@@ -258,20 +330,14 @@ const char* readPlayerHead(const char* p, const MessageForm& form, char* word, i
         return nullptr;
     }
     *unum = static_cast<int>(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
-    const char* q = end;
-    while (isBlank(*q)) {
-        ++q;
-    }
-    return q;
+    return skipBlanks(end);
 }
 
 // Reads the marks after a player's numbers; stops on the closing parenthesis or the text's end.
 const char* readMarks(const char* p, GlobalPlayerObject& player)
 {
     while (*p != '\0' && *p != ')') {
-        while (isBlank(*p)) {
-            ++p;
-        }
+        p = skipBlanks(p);
         // blanks before the closing parenthesis are no mark
         if (*p == '\0' || *p == ')') {
             break;
@@ -290,7 +356,7 @@ const char* readMarks(const char* p, GlobalPlayerObject& player)
             p = end;
         }
 
-        while (*p != '\0' && *p != ')' && !isBlank(*p)) {
+        while (*p != '\0' && *p != ')' && !isBlankQuick(*p)) {
             ++p;
         }
     }
@@ -329,40 +395,54 @@ void parseEntries(const char* msg, const MessageForm& form, GlobalBallObject& ba
     ball.setVel(b[2], b[3]);
     p += n;
 
-    char word[TEAM_WORD_SIZE];
+    // the names are compared where they stand in the message; copied only when first seen
+    TeamWords names = {left_name, std::strlen(left_name), right_name, std::strlen(right_name)};
+    char buffer[TEAM_WORD_SIZE];
     while (*p != '\0') {
         p = skipTo(p, '(');
         if (*p == '\0') {
             break;
         }
 
-        GlobalPlayerObject player;
+        const char* word = nullptr;
+        std::size_t len = 0;
         int unum = 0;
-        const char* after_head = readPlayerHead(p, form, word, &unum);
+        SideID side = NEUTRAL;
+        const char* after_head = readPlayerHead(p, form, names, buffer, &word, &len, &side, &unum);
         if (!after_head) {
             reportError(__LINE__, "***ERROR*** invalide message(3) [", p);
             break;
         }
 
-        SideID side = NEUTRAL;
-        if (std::strcmp(word, left_name) == 0) {
-            side = LEFT;
+        // side is known already when the word is one of the names seen before
+        if (side == NEUTRAL) {
+            if (len == names.left_len && sameBytes(word, names.left, len)) {
+                side = LEFT;
+            }
+            else if (len == names.right_len && sameBytes(word, names.right, len)) {
+                side = RIGHT;
+            }
+            else if (names.left_len == 0) {
+                std::memcpy(names.left, word, len);
+                names.left[len] = '\0';
+                names.left_len = len;
+                side = LEFT;
+            }
+            else if (names.right_len == 0) {
+                std::memcpy(names.right, word, len);
+                names.right[len] = '\0';
+                names.right_len = len;
+                side = RIGHT;
+            }
+            else {
+                reportError(__LINE__, "***ERROR*** invalide message(4) [", p);
+                break;
+            }
         }
-        else if (std::strcmp(word, right_name) == 0) {
-            side = RIGHT;
-        }
-        else if (left_name[0] == '\0') {
-            std::strcpy(left_name, word);
-            side = LEFT;
-        }
-        else if (right_name[0] == '\0') {
-            std::strcpy(right_name, word);
-            side = RIGHT;
-        }
-        else {
-            reportError(__LINE__, "***ERROR*** invalide message(4) [", p);
-            break;
-        }
+
+        // filled in place: no copy of the record
+        players.emplace_back();
+        GlobalPlayerObject& player = players.back();
 
         p = after_head;
         player.setTeam(side, unum, *p == 'g');
@@ -374,6 +454,7 @@ void parseEntries(const char* msg, const MessageForm& form, GlobalBallObject& ba
         if (!readPlayerNumbers(p, v, &n) && std::sscanf(p, " %lf %lf %lf %lf %lf %lf %n ", &v[0],
                                                         &v[1], &v[2], &v[3], &v[4], &v[5], &n) < 6)
         {
+            players.pop_back();
             reportError(__LINE__, "***ERROR*** invalide message(5) [", p);
             break;
         }
@@ -391,8 +472,6 @@ void parseEntries(const char* msg, const MessageForm& form, GlobalBallObject& ba
         if (form.has_marks) {
             p = readMarks(p, player);
         }
-
-        players.push_back(player);
 
         p = skipTo(p, ')');
         while (*p == ')') {

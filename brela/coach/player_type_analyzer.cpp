@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace brela {
 
@@ -28,25 +29,6 @@ inline int numPlayerTypes()
 inline double square(const double v)
 {
     return v * v;
-}
-
-/*!
-  Calls strike(type) for every type still possible for the player that the type set holds, and
-  rules the type out when it returns true.
- */
-template<typename Predicate>
-void strikeOutTypes(PlayerTypeAnalyzer::Data& data, Predicate strike)
-{
-    const int max_types = std::min(numPlayerTypes(), static_cast<int>(data.invalid_flags_.size()));
-    for (int id = 0; id < max_types; ++id) {
-        if (data.invalid_flags_[id] != 0) {
-            continue;
-        }
-        const PlayerType* type = PlayerTypeSet::i().get(id);
-        if (type && strike(*type)) {
-            data.invalid_flags_[id] = 1;
-        }
-    }
 }
 
 } // namespace
@@ -83,7 +65,14 @@ PlayerTypeAnalyzer::PlayerTypeAnalyzer(const GlobalWorldModel& world)
     , M_playmode(PM_BeforeKickOff)
     , M_prev_ball()
     , M_opponent_type_used_count()
-{}
+    , M_type_figures()
+    , M_all_types_known(false)
+    , M_least_accel_reach(0.0)
+    , M_least_max_move(0.0)
+    , M_teammate_positions()
+{
+    M_teammate_positions.reserve(MAX_PLAYER * 2);
+}
 
 const PlayerTypeAnalyzer::Data* PlayerTypeAnalyzer::teammateData(const int unum) const
 {
@@ -177,8 +166,67 @@ int PlayerTypeAnalyzer::heteroID(const int unum) const
     return M_opponent_data[unum - 1].type_;
 }
 
+void PlayerTypeAnalyzer::computeTypeFigures()
+{
+    const ServerParam& SP = ServerParam::i();
+    const double prand = SP.playerRand();
+    const double max_dash_power = SP.maxDashPower();
+    const PlayerTypeSet& types = PlayerTypeSet::i();
+
+    const int max_types = numPlayerTypes();
+    M_type_figures.resize(static_cast<std::size_t>(max_types));
+    M_all_types_known = true;
+    M_least_accel_reach = std::numeric_limits<double>::infinity();
+    M_least_max_move = std::numeric_limits<double>::infinity();
+    for (int id = 0; id < max_types; ++id) {
+        TypeFigures& f = M_type_figures[static_cast<std::size_t>(id)];
+        f.type = types.find(id);
+        if (!f.type) {
+            M_all_types_known = false;
+            continue;
+        }
+        const PlayerType& type = *f.type;
+        const double dash_rate = type.dashRate(type.effortMax());
+        f.max_accel = max_dash_power * dash_rate;
+        f.accel_reach = f.max_accel + 0.0001;
+        f.max_move = ((type.realSpeedMax() * (prand + 1.0)) * type.playerDecay() +
+                      dash_rate * max_dash_power) *
+                     (prand + 1.0);
+        // a type with a NaN figure strikes nothing out by it, so bounds nothing either
+        if (f.accel_reach < M_least_accel_reach) {
+            M_least_accel_reach = f.accel_reach;
+        }
+        if (f.max_move < M_least_max_move) {
+            M_least_max_move = f.max_move;
+        }
+    }
+}
+
+template<typename Predicate>
+void PlayerTypeAnalyzer::strikeOutTypes(Data& data, Predicate strike) const
+{
+    const int max_types = std::min(static_cast<int>(M_type_figures.size()),
+                                   static_cast<int>(data.invalid_flags_.size()));
+    for (int id = 0; id < max_types; ++id) {
+        if (data.invalid_flags_[id] != 0) {
+            continue;
+        }
+        const TypeFigures& figures = M_type_figures[static_cast<std::size_t>(id)];
+        if (!figures.type) {
+            // reports the missing type, as every look-up of it does
+            PlayerTypeSet::i().get(id);
+            continue;
+        }
+        if (strike(figures)) {
+            data.invalid_flags_[id] = 1;
+        }
+    }
+}
+
 void PlayerTypeAnalyzer::analyze()
 {
+    computeTypeFigures();
+
     checkTurn();
     checkTackle();
     checkReferee();
@@ -224,14 +272,12 @@ void PlayerTypeAnalyzer::analyze()
 
         if (invalid_count == max_types) {
             std::cout << M_world.time() << ' ' << M_world.ourTeamName()
-                      << " Coach: no player type for opponent " << unum << ". restart analysis."
-                      << std::endl;
+                      << " Coach: no player type for opponent " << unum << ". restart analysis.\n";
             data.setUnknownType();
         }
         else if (invalid_count == max_types - 1 && candidate != Hetero_Unknown) {
             std::cout << M_world.time() << ' ' << M_world.ourTeamName()
-                      << " Coach: determined opponent " << unum << " type = " << candidate
-                      << std::endl;
+                      << " Coach: determined opponent " << unum << " type = " << candidate << '\n';
             data.type_ = candidate;
 
             if (++M_opponent_type_used_count[candidate] >= PlayerParam::i().ptMax()) {
@@ -368,12 +414,20 @@ void PlayerTypeAnalyzer::checkCollisions()
         }
     }
 
+    // gathered once: the loop below visits each of them for every opponent
+    M_teammate_positions.clear();
+    for (const GlobalPlayerObject* t : M_world.teammates()) {
+        if (isValidUnum(t->unum())) {
+            M_teammate_positions.push_back(t->pos());
+        }
+    }
     for (const GlobalPlayerObject* p : opponents) {
         if (!isValidUnum(p->unum()) || M_opponent_data[p->unum() - 1].maybe_collide_) {
             continue;
         }
-        for (const GlobalPlayerObject* t : M_world.teammates()) {
-            if (isValidUnum(t->unum()) && p->pos().dist2(t->pos()) < player_collide_dist2) {
+        const Vector2D& pos = p->pos();
+        for (const Vector2D& t : M_teammate_positions) {
+            if (pos.dist2(t) < player_collide_dist2) {
                 M_opponent_data[p->unum() - 1].maybe_collide_ = true;
                 break;
             }
@@ -482,8 +536,8 @@ void PlayerTypeAnalyzer::checkKick()
     }
 
     const double ball_dist = M_prev_ball.pos().dist(kicker.pos_);
-    strikeOutTypes(kicker, [ball_dist](const PlayerType& type) {
-        return ball_dist > type.kickableArea() + 0.001;
+    strikeOutTypes(kicker, [ball_dist](const TypeFigures& f) {
+        return ball_dist > f.type->kickableArea() + 0.001;
     });
 }
 
@@ -514,8 +568,9 @@ void PlayerTypeAnalyzer::checkPlayerDecay()
         }
 
         const Vector2D& vel = p->vel();
-        strikeOutTypes(d, [&vel, &d, rand_max](const PlayerType& type) {
-            const Vector2D rand_vec = (vel - d.vel_ * type.playerDecay()) / type.playerDecay();
+        strikeOutTypes(d, [&vel, &d, rand_max](const TypeFigures& f) {
+            const double decay = f.type->playerDecay();
+            const Vector2D rand_vec = (vel - d.vel_ * decay) / decay;
             return rand_vec.r() > rand_max + 0.0000001;
         });
     }
@@ -525,7 +580,6 @@ void PlayerTypeAnalyzer::checkPlayerSpeedMax()
 {
     const ServerParam& SP = ServerParam::i();
     const double prand = SP.playerRand();
-    const double max_dash_power = SP.maxDashPower();
 
     for (const GlobalPlayerObject* p : M_world.opponents()) {
         if (!isValidUnum(p->unum())) {
@@ -543,22 +597,31 @@ void PlayerTypeAnalyzer::checkPlayerSpeedMax()
         const double last_move_dist = last_move.r();
         const double last_accel_r = (last_move - d.vel_).r();
         const double current_speed = p->vel().r();
+        // The noise allowance is never negative then, so an acceleration within a type's
+        // reach without it is within it with it: the two divisions are not needed.
+        const bool noise_adds = (prand >= 0.0);
 
-        strikeOutTypes(d, [&](const PlayerType& type) {
-            const double dash_rate = type.dashRate(type.effortMax());
-            const double max_accel = max_dash_power * dash_rate;
+        // Most players move well within what every type can: then no type is struck out, and
+        // the types need not be gone through one by one (unless one is missing: its look-up
+        // reports it).
+        if (noise_adds && M_all_types_known && last_accel_r <= M_least_accel_reach &&
+            last_move_dist <= M_least_max_move)
+        {
+            continue;
+        }
+
+        strikeOutTypes(d, [&](const TypeFigures& f) {
+            if (noise_adds && last_accel_r <= f.accel_reach) {
+                return last_move_dist > f.max_move;
+            }
+            const double decay = f.type->playerDecay();
             // A type that keeps no speed carries no velocity noise into the next cycle.
             const double last_max_noise =
-                (type.playerDecay() > 0.0 ? prand * current_speed / type.playerDecay() : 0.0) /
-                (prand + 1.0);
-            if (last_accel_r > max_accel + last_max_noise + 0.0001) {
+                (decay > 0.0 ? prand * current_speed / decay : 0.0) / (prand + 1.0);
+            if (last_accel_r > f.max_accel + last_max_noise + 0.0001) {
                 return true;
             }
-
-            const double max_move = ((type.realSpeedMax() * (prand + 1.0)) * type.playerDecay() +
-                                     dash_rate * max_dash_power) *
-                                    (prand + 1.0);
-            return last_move_dist > max_move;
+            return last_move_dist > f.max_move;
         });
     }
 }
@@ -581,8 +644,8 @@ void PlayerTypeAnalyzer::checkTurnMoment()
         const double player_speed = d.vel_.r();
         const double turn_angle = AngleDeg(p->body().degree() - d.body_).abs();
 
-        strikeOutTypes(d, [&](const PlayerType& type) {
-            const double max_turn = max_moment / (1.0 + type.inertiaMoment() * player_speed);
+        strikeOutTypes(d, [&](const TypeFigures& f) {
+            const double max_turn = max_moment / (1.0 + f.type->inertiaMoment() * player_speed);
             return turn_angle > (prand + 1.0) * max_turn + 1.0001;
         });
     }

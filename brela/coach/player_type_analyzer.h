@@ -11,6 +11,7 @@
 namespace brela {
 
 class GlobalWorldModel;
+class PlayerType;
 
 /*!
   Infers the opponents' heterogeneous player types from their motion: every type whose physics
@@ -44,6 +45,15 @@ public:
     };
 
 private:
+    //! What the checks need of one player type, worked out once per analysis, not per player.
+    struct TypeFigures
+    {
+        const PlayerType* type; //!< null when the type set has no type of that id
+        double max_accel;       //!< the largest acceleration of a dash at full effort
+        double accel_reach;     //!< max_accel + 0.0001: an acceleration within it needs no noise
+        double max_move;        //!< the farthest move in one cycle, noise included
+    };
+
     const GlobalWorldModel& M_world;
     GameTime M_updated_time;
     PlayMode M_playmode;
@@ -51,6 +61,16 @@ private:
     Data M_teammate_data[MAX_PLAYER];
     Data M_opponent_data[MAX_PLAYER];
     std::vector<int> M_opponent_type_used_count;
+    //! by type id, for the analysis under way; grows with the type count, kept across cycles
+    std::vector<TypeFigures> M_type_figures;
+    //! every id below the type count has a type in the set
+    bool M_all_types_known;
+    //! the smallest accel_reach and max_move of the types: a player within both moved as any
+    //! type can
+    double M_least_accel_reach;
+    double M_least_max_move;
+    //! the positions of the teammates with a valid number, for the collision check
+    std::vector<Vector2D> M_teammate_positions;
 
 public:
     explicit PlayerTypeAnalyzer(const GlobalWorldModel& world);
@@ -87,6 +107,16 @@ private:
     void checkTurnMoment();
 
     void updateLastData();
+
+    //! fills M_type_figures for the current type set and parameters
+    void computeTypeFigures();
+
+    /*!
+      Calls strike(figures) for every type still possible for the player that the type set
+      holds, and rules the type out when it returns true.
+    */
+    template<typename Predicate>
+    void strikeOutTypes(Data& data, Predicate strike) const;
 };
 
 } // namespace brela

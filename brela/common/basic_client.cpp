@@ -2,6 +2,7 @@
 
 #include <brela/common/soccer_agent.h>
 #include <brela/gz/gzcompressor.h>
+#include <brela/net/datagram_batch.h>
 #include <brela/net/udp_socket.h>
 
 #include <zlib.h>
@@ -45,7 +46,9 @@ BasicClient::BasicClient(Mode mode)
     : M_client_mode(mode)
     , M_server_alive(false)
     , M_interval_msec(10)
-    , M_message()
+    , M_batch(new DatagramBatch(RECEIVE_BATCH, MAX_MESG))
+    , M_batch_next(0)
+    , M_batch_drained(false)
     , M_compression_level(0)
     , M_awaited_compression(0)
 {
@@ -89,6 +92,24 @@ void BasicClient::runOnline(SoccerAgent* agent)
         if (stopRequested()) {
             break;
         }
+
+        // What the agent left of a batch is still to be handed out: no wait for it. Past the
+        // wait, the socket's emptiness seen by the last receive is no longer news.
+        if (batchPending()) {
+            waited_msec = 0;
+            timeout_count = 0;
+            agent->handleMessage();
+            if (stopRequested()) {
+                break;
+            }
+            continue;
+        }
+        M_batch_drained = false;
+
+        // The agent's log lines of this step end with a line break but are not flushed one by
+        // one: they reach their file here, in one write, before the wait. Standard error is
+        // tied to standard output, so its lines still come after the ones written before them.
+        std::cout.flush();
 
         // Taken from the current socket each time: an agent may reconnect from a handler.
         // poll has no limit on the descriptor's number; without a socket (descriptor -1, which
@@ -152,6 +173,10 @@ bool BasicClient::connectTo(const char* hostname, int port, const long& interval
     }
 
     M_socket.reset(new UDPSocket(hostname, port));
+    // nothing of the old socket is handed out as if it came from the new one
+    M_batch->clear();
+    M_batch_next = 0;
+    M_batch_drained = false;
     if (!M_socket || M_socket->fd() == -1) {
         std::cerr << "BasicClinet::connectTo() Failed to create connection." << std::endl;
         M_server_alive = false;
@@ -203,21 +228,39 @@ int BasicClient::recvMessage()
         return 0;
     }
 
-    const int n = M_socket->receive(M_message, MAX_MESG);
-    if (n <= 0) {
-        return n;
+    if (M_batch_next >= M_batch->count()) {
+        if (M_batch_drained) {
+            // the last receive found the socket empty behind its datagrams
+            M_batch_drained = false;
+            M_batch->clear();
+            M_batch_next = 0;
+            return 0;
+        }
+        M_batch_next = 0;
+        const int received = M_socket->receiveDatagramBatch(*M_batch);
+        if (received <= 0) {
+            return received;
+        }
+        M_batch_drained = M_batch->drained();
     }
 
-    if (M_compression_level > 0 && M_decompressor) {
-        M_decompressor->decompress(M_message, n, M_decompression_message);
+    const std::size_t i = M_batch_next++;
+    const int n = M_socket->takeFromBatch(*M_batch, i, true);
+    if (n <= 0) {
+        return n; // an empty datagram: nothing to read, as a lone receive would say
     }
-    else if (!takeAsConfirmation(n)) {
+    const char* const data = M_batch->data(i);
+
+    if (M_compression_level > 0 && M_decompressor) {
+        M_decompressor->decompress(data, n, M_decompression_message);
+    }
+    else if (!takeAsConfirmation(data, n)) {
         // Never past the bytes received, even when no zero byte ends them.
-        const void* end = std::memchr(M_message, '\0', static_cast<std::size_t>(n));
+        const void* end = std::memchr(data, '\0', static_cast<std::size_t>(n));
         const std::size_t len =
-            (end ? static_cast<std::size_t>(static_cast<const char*>(end) - M_message)
+            (end ? static_cast<std::size_t>(static_cast<const char*>(end) - data)
                  : static_cast<std::size_t>(n));
-        M_decompression_message.assign(M_message, len);
+        M_decompression_message.assign(data, len);
     }
 
     if (M_offline_out.is_open()) {
@@ -273,9 +316,14 @@ void BasicClient::awaitCompression(int level)
     M_awaited_compression = level;
 }
 
-bool BasicClient::takeAsConfirmation(int n)
+bool BasicClient::batchPending() const
 {
-    if (M_awaited_compression <= 0 || !isZlibStream(M_message, n)) {
+    return M_socket && M_batch_next < M_batch->count();
+}
+
+bool BasicClient::takeAsConfirmation(const char* data, int n)
+{
+    if (M_awaited_compression <= 0 || !isZlibStream(data, n)) {
         return false;
     }
     if (!M_decompressor) {
@@ -283,7 +331,7 @@ bool BasicClient::takeAsConfirmation(int n)
     }
     // A whole message inflates without error and ends with the zero byte sent inside it; a
     // plain text never gets this far, and a stream cut or spoilt on the way rarely does.
-    const int rc = M_decompressor->decompress(M_message, n, M_decompression_message);
+    const int rc = M_decompressor->decompress(data, n, M_decompression_message);
     const bool whole = (rc == Z_BUF_ERROR || rc == Z_STREAM_END) &&
                        !M_decompression_message.empty() && M_decompression_message.back() == '\0';
     if (!whole) {

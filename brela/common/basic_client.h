@@ -4,7 +4,10 @@
 #ifndef BRELA_COMMON_BASIC_CLIENT_H
 #define BRELA_COMMON_BASIC_CLIENT_H
 
+#include <boost/scoped_ptr.hpp>
 #include <boost/shared_ptr.hpp>
+
+#include <cstddef>
 
 #include <fstream>
 #include <string>
@@ -12,6 +15,7 @@
 namespace brela {
 
 class SoccerAgent;
+class DatagramBatch;
 class UDPSocket;
 class GZCompressor;
 class GZDecompressor;
@@ -25,6 +29,10 @@ class GZDecompressor;
   requested, is printed and ends the loop as before. In both cases run() then calls
   handleExit(). The flag stays set until clearStopRequest(), so a signal that arrives
   before run() is not lost: the loop ends before its first wait.
+
+  Standard output is flushed before each wait, so an agent may end its log lines there with
+  '\n' instead of std::endl: a step's lines then reach their file in one write, and still
+  before the loop waits again.
 */
 class BasicClient
 {
@@ -37,6 +45,8 @@ public:
 
     //! size of the receive buffer and of the capacity reserved for the message strings
     static constexpr int MAX_MESG = 8192;
+    //! datagrams taken from the socket with one system call, each of at most MAX_MESG bytes
+    static constexpr int RECEIVE_BATCH = 16;
 
 private:
     Mode M_client_mode;
@@ -45,7 +55,12 @@ private:
     std::ofstream M_offline_out;
     bool M_server_alive;
     long M_interval_msec;
-    char M_message[MAX_MESG];
+    //! the datagrams of the last receive call, handed out one by one by recvMessage()
+    boost::scoped_ptr<DatagramBatch> M_batch;
+    std::size_t M_batch_next;
+    //! the last receive call left the socket empty: the next recvMessage() past the batch
+    //! reports nothing waiting without asking the socket again; cleared before each wait
+    bool M_batch_drained;
     boost::shared_ptr<GZCompressor> M_compressor;
     boost::shared_ptr<GZDecompressor> M_decompressor;
     int M_compression_level;
@@ -74,8 +89,13 @@ public:
     //! -1 on a send error; 1 offline, where nothing is sent
     int sendMessage(const char* msg);
 
-    //! receives one datagram (one log line offline) into message()
-    //! \return the datagram's size above 0, 0 when nothing is waiting, -1 on error
+    /*!
+      Receives one datagram (one log line offline) into message(). Online, the datagrams come
+      from a batch that one system call took from the socket: every one that was waiting, up to
+      RECEIVE_BATCH. Once a batch that left the socket empty is used up, 0 is returned without
+      another call, so a drain costs one receive call, not one per datagram plus an empty one.
+      \return the datagram's size above 0, 0 when nothing is waiting, -1 on error
+    */
     int recvMessage();
 
     const char* message() const { return M_decompression_message.c_str(); }
@@ -119,7 +139,9 @@ private:
     void runOnline(SoccerAgent* agent);
     void runOffline(SoccerAgent* agent);
     //! inflates the n received bytes when they are the awaited compressed form; false otherwise
-    bool takeAsConfirmation(int n);
+    bool takeAsConfirmation(const char* data, int n);
+    //! datagrams of the last batch not handed out yet
+    bool batchPending() const;
 };
 
 } // namespace brela

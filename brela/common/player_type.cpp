@@ -546,12 +546,6 @@ PlayerTypeSet::PlayerTypeSet()
     resetDefaultType(ServerParam::i());
 }
 
-PlayerTypeSet& PlayerTypeSet::instance()
-{
-    static PlayerTypeSet s_instance;
-    return s_instance;
-}
-
 void PlayerTypeSet::resetDefaultType(const ServerParam& sparam)
 {
     const PlayerType default_type(sparam);
@@ -567,7 +561,16 @@ void PlayerTypeSet::insert(const PlayerType& param)
         return;
     }
 
-    M_player_type_map.insert(PlayerTypeMap::value_type(param.id(), param));
+    const std::pair<PlayerTypeMap::iterator, bool> added =
+        M_player_type_map.insert(PlayerTypeMap::value_type(param.id(), param));
+    // map entries stay where they are, so their addresses can be kept
+    const int id = param.id();
+    if (added.second && 0 <= id && id < INDEXED_IDS) {
+        if (static_cast<int>(M_by_id.size()) <= id) {
+            M_by_id.resize(static_cast<std::size_t>(id) + 1, nullptr);
+        }
+        M_by_id[static_cast<std::size_t>(id)] = &added.first->second;
+    }
 
     if (static_cast<long>(M_player_type_map.size()) == static_cast<long>(max_types)) {
         createDummyType();
@@ -587,7 +590,7 @@ void PlayerTypeSet::createDummyType()
     }
 }
 
-const PlayerType* PlayerTypeSet::get(int id) const
+const PlayerType* PlayerTypeSet::getOther(int id) const
 {
     if (id == Hetero_Unknown) {
         return &M_dummy_type;

@@ -199,7 +199,12 @@ public:
     typedef std::map<int, PlayerType> PlayerTypeMap;
 
 private:
+    //! ids below this are found through M_by_id, without a search of the map
+    static constexpr int INDEXED_IDS = 64;
+
     PlayerTypeMap M_player_type_map;
+    //! the map's entries by id for the ids below INDEXED_IDS; null where the map has none
+    std::vector<const PlayerType*> M_by_id;
     PlayerType M_dummy_type;
 
     PlayerTypeSet();
@@ -208,8 +213,13 @@ public:
     PlayerTypeSet(const PlayerTypeSet&) = delete;
     PlayerTypeSet& operator=(const PlayerTypeSet&) = delete;
 
-    //! the single modifiable instance, created on first use
-    static PlayerTypeSet& instance();
+    //! the single modifiable instance, created on first use; inline, as the analyzers ask for
+    //! it for every type of every player each cycle
+    static PlayerTypeSet& instance()
+    {
+        static PlayerTypeSet s_instance;
+        return s_instance;
+    }
 
     //! the same instance, read-only
     static const PlayerTypeSet& i() { return instance(); }
@@ -229,10 +239,33 @@ public:
     const PlayerTypeMap& playerTypeMap() const { return M_player_type_map; }
     const PlayerType& dummyType() const { return M_dummy_type; }
 
+    //! the type of that id, or null without a report (the stand-in is not looked at)
+    const PlayerType* find(int id) const
+    {
+        if (0 <= id && id < static_cast<int>(M_by_id.size())) {
+            return M_by_id[id];
+        }
+        if (0 <= id && id < INDEXED_IDS) {
+            return nullptr;
+        }
+        const PlayerTypeMap::const_iterator it = M_player_type_map.find(id);
+        return it == M_player_type_map.end() ? nullptr : &it->second;
+    }
+
     //! the type of that id, the stand-in for Hetero_Unknown, or null (reported) for another id
-    const PlayerType* get(int id) const;
+    const PlayerType* get(int id) const
+    {
+        if (0 <= id && id < static_cast<int>(M_by_id.size()) && M_by_id[id]) {
+            return M_by_id[id];
+        }
+        return getOther(id);
+    }
 
     std::ostream& print(std::ostream& os) const;
+
+private:
+    //! get() of an id that is not indexed
+    const PlayerType* getOther(int id) const;
 };
 
 } // namespace brela

@@ -6,7 +6,7 @@
 
 namespace brela {
 
-const AngleDeg& AngleDeg::normalize()
+void AngleDeg::wrap()
 {
     // fmod first so that huge values do not need many steps; NaN passes through unchanged.
     if (M_degree < -360.0 || 360.0 < M_degree) {
@@ -18,7 +18,6 @@ const AngleDeg& AngleDeg::normalize()
     if (180.0 < M_degree) {
         M_degree -= 360.0;
     }
-    return *this;
 }
 
 double AngleDeg::abs() const

@@ -89,7 +89,15 @@ public:
     std::ostream& print(std::ostream& os) const { return os << M_degree; }
 
 private:
-    const AngleDeg& normalize();
+    // Inline for the common case, an angle already in range (NaN passes through unchanged).
+    const AngleDeg& normalize()
+    {
+        if (M_degree < -180.0 || 180.0 < M_degree) {
+            wrap();
+        }
+        return *this;
+    }
+    void wrap();
 };
 
 inline AngleDeg operator+(const AngleDeg& lhs, const double& rhs)

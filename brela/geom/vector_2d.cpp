@@ -4,26 +4,6 @@
 
 namespace brela {
 
-double Vector2D::r() const
-{
-    return std::sqrt(r2());
-}
-
-double Vector2D::absX() const
-{
-    return std::fabs(x);
-}
-
-double Vector2D::absY() const
-{
-    return std::fabs(y);
-}
-
-double Vector2D::dist(const Vector2D& p) const
-{
-    return std::sqrt(dist2(p));
-}
-
 const Vector2D& Vector2D::setLength(const double& len)
 {
     const double mag = r();

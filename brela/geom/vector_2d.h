@@ -3,6 +3,7 @@
 
 #include <brela/geom/angle_deg.h>
 
+#include <cmath>
 #include <limits>
 #include <ostream>
 
@@ -42,9 +43,9 @@ public:
     bool valid() const { return x != ERROR_VALUE && y != ERROR_VALUE; }
 
     double r2() const { return x * x + y * y; }
-    double r() const;
-    double absX() const;
-    double absY() const;
+    double r() const { return std::sqrt(r2()); }
+    double absX() const { return std::fabs(x); }
+    double absY() const { return std::fabs(y); }
 
     //! The direction; that of the zero vector is 0.
     AngleDeg th() const { return AngleDeg(AngleDeg::atan2_deg(y, x)); }
@@ -55,7 +56,7 @@ public:
         const double dy = y - p.y;
         return dx * dx + dy * dy;
     }
-    double dist(const Vector2D& p) const;
+    double dist(const Vector2D& p) const { return std::sqrt(dist2(p)); }
 
     const Vector2D& scale(const double& scalar)
     {

@@ -1,5 +1,7 @@
 #include <brela/net/basic_socket.h>
 
+#include <brela/net/datagram_batch.h>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdint>
@@ -37,6 +39,17 @@ void printSystemError(const char* prefix)
 in_port_t networkPort(int port)
 {
     return htons(static_cast<std::uint16_t>(port & 0xFFFF));
+}
+
+// The length kept of a datagram of size bytes received into len; a cut one is reported.
+int reportCut(std::size_t size, std::size_t len)
+{
+    if (size > len) {
+        std::cerr << "***WARNING*** BasicSocket::receiveDatagramPacket() datagram of " << size
+                  << " bytes cut to " << len << " bytes." << std::endl;
+        return static_cast<int>(len);
+    }
+    return static_cast<int>(size);
 }
 
 } // namespace
@@ -218,12 +231,30 @@ int BasicSocket::receiveDatagramPacket(char* buf, std::size_t len, bool overwrit
         M_dest->addr_.sin_port = from_addr.sin_port;
     }
 
-    if (static_cast<std::size_t>(n) > len) {
-        std::cerr << "***WARNING*** BasicSocket::receiveDatagramPacket() datagram of " << n
-                  << " bytes cut to " << len << " bytes." << std::endl;
-        return static_cast<int>(len);
+    return reportCut(static_cast<std::size_t>(n), len);
+}
+
+int BasicSocket::receiveDatagramBatch(DatagramBatch& batch)
+{
+    const int n = batch.receive(M_fd, 0);
+    if (n == -1) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return 0;
+        }
+        // the name the receive has always been reported under
+        printSystemError("recvfrom");
+        return -1;
     }
-    return static_cast<int>(n);
+    return n;
+}
+
+int BasicSocket::takeFromBatch(const DatagramBatch& batch, std::size_t i, bool overwrite_dist_addr)
+{
+    const std::uint16_t port = batch.senderPort(i);
+    if (overwrite_dist_addr && port != 0) {
+        M_dest->addr_.sin_port = port;
+    }
+    return reportCut(batch.size(i), batch.datagramSize());
 }
 
 } // namespace brela

@@ -11,6 +11,7 @@
 namespace brela {
 
 struct AddrImpl;
+class DatagramBatch;
 
 class BasicSocket
 {
@@ -61,6 +62,14 @@ public:
     // Bytes received (at most len; a longer datagram is cut and reported on one line),
     // 0 when nothing is waiting, -1 on error.
     int receiveDatagramPacket(char* buf, std::size_t len, bool overwrite_dist_addr);
+
+    // Every datagram waiting, as many as the batch holds, with one system call: their count,
+    // 0 when nothing is waiting, -1 on error (reported like receiveDatagramPacket's). Nothing
+    // of them is taken over yet: takeFromBatch() does that for each in turn.
+    int receiveDatagramBatch(DatagramBatch& batch);
+    // Hands out datagram i of a batch as receiveDatagramPacket() hands out its own: follows the
+    // sender's port when asked and reports a cut datagram. Returns its length within the batch.
+    int takeFromBatch(const DatagramBatch& batch, std::size_t i, bool overwrite_dist_addr);
 };
 
 } // namespace brela

@@ -11,6 +11,7 @@
 #include <brela/param/cmd_line_parser.h>
 #include <brela/param/conf_file_parser.h>
 #include <brela/param/param_map.h>
+#include <brela/trainer/command_stream.h>
 #include <brela/trainer/trainer_command.h>
 #include <brela/util/version.h>
 
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <sstream>
 
 namespace brela {
 
@@ -45,6 +45,43 @@ std::ostream& operator<<(std::ostream& os, const Logged& logged)
         --len;
     }
     return os.write(logged.msg, static_cast<std::streamsize>(len));
+}
+
+} // namespace
+
+namespace {
+
+/*
+  "(%127s %ld " on the form every server message has, "(name 123 ...": a name of at most 127
+  characters other than blanks, one space and up to 18 digits. The format would read the same
+  number from it; anything else is left to the format. Each view and each heard message comes
+  through here, and sscanf costs more than the rest of the dispatch.
+*/
+bool readPlainCycle(const char* msg, long* cycle)
+{
+    if (*msg != '(') {
+        return false;
+    }
+    const char* p = msg + 1;
+    const char* const name = p;
+    while (*p > ' ' && *p != 0x7f && p - name < 128) {
+        ++p;
+    }
+    if (p == name || p - name > 127 || *p != ' ') {
+        return false;
+    }
+    ++p;
+    const char* const digits = p;
+    long value = 0;
+    while (*p >= '0' && *p <= '9' && p - digits < 18) {
+        value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (p == digits || (*p >= '0' && *p <= '9')) {
+        return false;
+    }
+    *cycle = value;
+    return true;
 }
 
 // Commands sent plain while compression waits for its confirmation and sent again after it;
@@ -75,7 +112,10 @@ TrainerAgentImpl::TrainerAgentImpl()
     , current_time_(0, 0)
     , game_mode_()
     , visual_()
+    , command_stream_(new CommandStream())
 {}
+
+TrainerAgentImpl::~TrainerAgentImpl() {}
 
 void TrainerAgentImpl::updateCurrentTime(const long& new_time, bool by_see_global)
 {
@@ -318,27 +358,32 @@ void TrainerAgent::finalize()
 
 bool TrainerAgent::sendCommand(const TrainerCommand& com)
 {
-    std::ostringstream os;
+    CommandStream& os = *M_impl->command_stream_;
+    os.restart();
     com.toStr(os);
-    const std::string str = os.str();
+    const std::size_t len = os.length();
+    const char* const text = os.text();
 
-    if (str.empty()) {
+    if (len == 0) {
         return false;
     }
 
-    if (M_client && M_client->sendMessage(str.c_str()) > 0) {
-        if (str != "(done)") {
-            std::cout << "OK send command [" << str << "]" << std::endl;
+    const bool done = (len == 6 && std::memcmp(text, "(done)", 6) == 0);
+    // Its log line is flushed with the step's other lines, before the client loop waits.
+    if (M_client && M_client->sendMessage(text) > 0) {
+        if (!done) {
+            std::cout << "OK send command [";
+            std::cout.write(text, static_cast<std::streamsize>(len)) << "]\n";
         }
         // Sent plain while the server may already compress: it may have been dropped.
         if (M_impl->compression_requested_ > 0 && M_client->compressionLevel() == 0) {
-            if (str == "(done)") {
+            if (done) {
                 M_impl->done_unconfirmed_ = true;
                 M_impl->done_think_ = M_impl->thinks_;
                 M_impl->done_time_ = M_impl->current_time_;
             }
             else if (M_impl->unconfirmed_commands_.size() < MAX_UNCONFIRMED_COMMANDS) {
-                M_impl->unconfirmed_commands_.push_back(str);
+                M_impl->unconfirmed_commands_.push_back(std::string(text, len));
             }
             else {
                 M_impl->unconfirmed_overflow_ = true;
@@ -347,7 +392,8 @@ bool TrainerAgent::sendCommand(const TrainerCommand& com)
         return true;
     }
 
-    std::cout << "failed to send command [" << str << "]" << std::endl;
+    std::cout << "failed to send command [";
+    std::cout.write(text, static_cast<std::streamsize>(len)) << "]\n";
     return false;
 }
 
@@ -472,7 +518,8 @@ bool TrainerAgent::analyzeCycle(const char* msg, bool by_see_global)
     char name[128];
     long cycle = 0;
 
-    const bool read = std::sscanf(msg, "(%127s %ld ", name, &cycle) == 2 ||
+    const bool read = readPlainCycle(msg, &cycle) ||
+                      std::sscanf(msg, "(%127s %ld ", name, &cycle) == 2 ||
                       std::sscanf(msg, "(hear (%127[^()]) %ld ", name, &cycle) == 2 ||
                       std::sscanf(msg, "(hear %127s %ld ", name, &cycle) == 2;
     // the clock and the world model count on from the cycle; a server's cycle is never
@@ -491,17 +538,17 @@ void TrainerAgent::analyzeOK(const char* msg)
     const GameTime& now = M_impl->current_time_;
 
     if (startsWith(msg, "(ok look ")) {
-        std::cout << "trainer: " << now << " recv (ok look ..." << std::endl;
+        std::cout << "trainer: " << now << " recv (ok look ..." << '\n';
     }
     else if (startsWith(msg, "(ok check_ball ")) {
-        std::cout << "trainer: " << now << " recv (ok check_ball ..." << std::endl;
+        std::cout << "trainer: " << now << " recv (ok check_ball ..." << '\n';
     }
     else if (startsWith(msg, "(ok compression ")) {
         // read wide: %d would wrap a number beyond int onto a valid level
         long level = 0;
         if (std::sscanf(msg, "(ok compression %ld)", &level) == 1 && level >= INT_MIN &&
             level <= INT_MAX) {
-            std::cerr << "trainer: " << now << " set compression level " << level << std::endl;
+            std::cerr << "trainer: " << now << " set compression level " << level << '\n';
             if (M_client) {
                 M_client->setCompressionLevel(static_cast<int>(level));
                 confirmCompression(M_client->compressionLevel());
@@ -509,7 +556,7 @@ void TrainerAgent::analyzeOK(const char* msg)
         }
     }
     else if (startsWith(msg, "(ok eye ") || startsWith(msg, "(ok ear ")) {
-        std::cout << "trainer: " << now << " recv " << Logged{msg} << std::endl;
+        std::cout << "trainer: " << now << " recv " << Logged{msg} << '\n';
         if (startsWith(msg, "(ok eye on)")) {
             M_impl->eye_unconfirmed_ = false;
         }
@@ -518,16 +565,16 @@ void TrainerAgent::analyzeOK(const char* msg)
         }
     }
     else if (startsWith(msg, "(ok team_names ")) {
-        std::cout << "trainer: " << now << " recv " << Logged{msg} << std::endl;
+        std::cout << "trainer: " << now << " recv " << Logged{msg} << '\n';
         analyzeTeamNames(msg);
     }
     else if (startsWith(msg, "(ok change_player_type ")) {
         // The server confirms the trainer's own type change only in this reply.
-        std::cout << "trainer: " << now << " recv " << Logged{msg} << std::endl;
+        std::cout << "trainer: " << now << " recv " << Logged{msg} << '\n';
         analyzeChangePlayerType(msg);
     }
     else {
-        std::cout << "trainer: " << now << " recv " << Logged{msg} << std::endl;
+        std::cout << "trainer: " << now << " recv " << Logged{msg} << '\n';
     }
 }
 
@@ -553,10 +600,10 @@ void TrainerAgent::resendUnconfirmed()
     if (!impl.unconfirmed_overflow_ && M_client) {
         for (const std::string& command : impl.unconfirmed_commands_) {
             if (M_client->sendMessage(command.c_str()) > 0) {
-                std::cout << "OK resend command [" << command << "]" << std::endl;
+                std::cout << "OK resend command [" << command << "]\n";
             }
             else {
-                std::cout << "failed to send command [" << command << "]" << std::endl;
+                std::cout << "failed to send command [" << command << "]\n";
             }
         }
         // In synchronous mode the server waits for a "(done)" until it gives up on it and

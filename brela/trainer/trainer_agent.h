@@ -21,6 +21,7 @@
 namespace brela {
 
 class AngleDeg;
+class CommandStream;
 class ParamMap;
 class TrainerCommand;
 class Vector2D;
@@ -72,7 +73,11 @@ struct TrainerAgentImpl
     GameMode game_mode_;
     GlobalVisualSensor visual_;
 
+    //! the text stream every command is rendered into, kept from command to command
+    boost::scoped_ptr<CommandStream> command_stream_;
+
     TrainerAgentImpl();
+    ~TrainerAgentImpl();
 
     //! takes over a cycle read from a message; while the server's clock stands still,
     //! each global visual message of the same cycle counts one stopped step
@@ -177,6 +182,11 @@ protected:
     */
     void addOptionGroup(ParamMap& group);
 
+    /*!
+      Renders the command as a fresh text stream would, sends it and logs it. The log line ends
+      with a line break but is not flushed: the client loop flushes standard output before it
+      waits, so the lines of a step reach their file together.
+    */
     bool sendCommand(const TrainerCommand& com);
     void sendInitCommand();
     void sendByeCommand();

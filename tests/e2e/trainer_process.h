@@ -1,5 +1,6 @@
 // Runs the trainer program as a child process with its standard output and standard error
-// going to files of a fresh temporary folder, which is also its working folder. Every wait is
+// going to files of a fresh temporary folder, which is also its working folder; with one_file,
+// both go to the standard output's file, as a reader of both streams sees them. Every wait is
 // bounded; a child still running when the object goes away is killed.
 
 #ifndef BRELA_TESTS_E2E_TRAINER_PROCESS_H
@@ -32,7 +33,8 @@ private:
     int M_status;
 
 public:
-    TrainerProcess(const std::string& program, const std::vector<std::string>& args)
+    TrainerProcess(const std::string& program, const std::vector<std::string>& args,
+                   bool one_file = false)
         : M_pid(-1)
         , M_exited(false)
         , M_status(0)
@@ -61,7 +63,8 @@ public:
             const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int null_fd = ::open("/dev/null", O_RDONLY);
             if (out_fd < 0 || err_fd < 0 || null_fd < 0 || ::dup2(out_fd, 1) < 0 ||
-                ::dup2(err_fd, 2) < 0 || ::dup2(null_fd, 0) < 0 || ::chdir(M_dir.c_str()) != 0)
+                ::dup2(one_file ? out_fd : err_fd, 2) < 0 || ::dup2(null_fd, 0) < 0 ||
+                ::chdir(M_dir.c_str()) != 0)
             {
                 ::_exit(127);
             }

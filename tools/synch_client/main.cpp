@@ -2,15 +2,18 @@
 // the trainer does, and answer every "(think)" with "(done)" at once. Nothing is parsed, so the
 // cycles per second it reaches against a server bound what any trainer can reach there.
 //
-// Two variants split a trainer's distance from that bound into its causes: --select-drain waits
-// and reads the way the trainer's client loop does (select, then read until nothing is waiting),
-// and --replay sends a recorded trainer's commands at the same steps, so the server does the same
-// work for them as for the trainer, with no parsing or deciding on this side.
+// Variants split a trainer's distance from that bound into its causes: --poll-batch waits and
+// reads the way the trainer's client loop does (poll, then every waiting datagram with one
+// recvmmsg call), --select-drain the way it did before (select, then one read per datagram until
+// a read finds nothing), and --replay sends a recorded trainer's commands at the same steps, so
+// the server does the same work for them as for the trainer, with no parsing or deciding on this
+// side.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -36,6 +39,7 @@ struct Options
     bool play_on = false;
     double idle_seconds = 2.0;
     bool select_drain = false;
+    bool poll_batch = false;
     std::string replay_path;
 };
 
@@ -46,12 +50,15 @@ using Replay = std::map<long, std::vector<std::string>>;
 void printUsage()
 {
     std::printf("usage: synch_client [--host H] [--port P] [--version V] [--no-eye] [--play-on]\n"
-                "                    [--idle-seconds S] [--select-drain] [--replay LOG]\n"
+                "                    [--idle-seconds S] [--select-drain | --poll-batch]\n"
+                "                    [--replay LOG]\n"
                 "Registers as a trainer and answers every (think) with (done). --play-on starts\n"
                 "the clock once after registration; the program ends after S seconds without a\n"
                 "message (default 2) and prints how many (think) it answered.\n"
-                "--select-drain waits with select and reads until nothing is waiting, as the\n"
-                "trainer's client loop does. --replay sends the commands of a sim_server --log\n"
+                "--poll-batch waits with poll and takes every waiting datagram with one\n"
+                "recvmmsg call, as the trainer's client loop does; --select-drain waits with\n"
+                "select and reads until nothing is waiting, as it did before.\n"
+                "--replay sends the commands of a sim_server --log\n"
                 "file ('step S cycle C command TEXT' lines) at their steps, before (done).\n");
 }
 
@@ -74,6 +81,10 @@ bool parseOptions(int argc, char** argv, Options* opts)
         }
         if (arg == "--select-drain") {
             opts->select_drain = true;
+            continue;
+        }
+        if (arg == "--poll-batch") {
+            opts->poll_batch = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -211,6 +222,54 @@ void handle(Session& s, const Options& opts, const Replay& replay, const char* t
     }
 }
 
+// The trainer's client loop without the trainer: poll for the idle time, then every waiting
+// datagram with one recvmmsg call, "(think)" answered once they are all handled.
+void runPollBatch(Session& s, const Options& opts, const Replay& replay)
+{
+    const int batch = 16;
+    static char s_bufs[batch][8192];
+    mmsghdr headers[batch];
+    iovec vectors[batch];
+    sockaddr_in senders[batch];
+    const int timeout_msec = static_cast<int>(opts.idle_seconds * 1000.0);
+    while (!s.over) {
+        pollfd wait_for = {s.fd, POLLIN, 0};
+        const int ready = ::poll(&wait_for, 1, timeout_msec);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            break; // silent for the idle time, or the wait failed: the run is over
+        }
+        for (int i = 0; i < batch; ++i) {
+            std::memset(&headers[i], 0, sizeof(headers[i]));
+            vectors[i].iov_base = s_bufs[i];
+            vectors[i].iov_len = sizeof(s_bufs[i]) - 1;
+            headers[i].msg_hdr.msg_iov = &vectors[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+            headers[i].msg_hdr.msg_name = &senders[i];
+            headers[i].msg_hdr.msg_namelen = sizeof(senders[i]);
+        }
+        const int n = ::recvmmsg(s.fd, headers, batch, MSG_DONTWAIT, nullptr);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+                continue;
+            }
+            break;
+        }
+        for (int i = 0; i < n && !s.over; ++i) {
+            s_bufs[i][headers[i].msg_len] = '\0';
+            // replies come from the port of the server's own socket for this client
+            s.server = senders[i];
+            handle(s, opts, replay, s_bufs[i], true);
+        }
+        if (s.think_pending) {
+            s.think_pending = false;
+            answerThink(s, replay);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -258,7 +317,7 @@ int main(int argc, char** argv)
         ::close(fd);
         return 1;
     }
-    if (opts.select_drain) {
+    if (opts.select_drain || opts.poll_batch) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
     }
 
@@ -266,6 +325,10 @@ int main(int argc, char** argv)
     session.fd = fd;
     session.server = server;
     static char s_buf[65536];
+    if (opts.poll_batch) {
+        runPollBatch(session, opts, replay);
+        session.over = true;
+    }
     while (!session.over) {
         if (opts.select_drain) {
             fd_set fds;
