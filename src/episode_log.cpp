@@ -51,15 +51,7 @@ long DrillEpisode::cyclesToReach() const
 
 bool EpisodeLog::open(const std::string& path)
 {
-    if (M_file.is_open()) {
-        M_file.close();
-    }
-    M_file.clear();
-    M_path = path;
-
-    errno = 0;
-    M_file.open(path.c_str(), std::ios::out | std::ios::trunc);
-    if (!M_file.is_open()) {
+    if (!M_file.open(path)) {
         const int open_errno = errno;
         std::cerr << "trainer: ***ERROR*** cannot open the episode log [" << path << "]";
         if (open_errno != 0) {
@@ -68,28 +60,26 @@ bool EpisodeLog::open(const std::string& path)
         std::cerr << std::endl;
         return false;
     }
-
-    M_file << HEADER << '\n' << std::flush;
-    return checkWritten();
+    M_file.row() << HEADER;
+    return endRow();
 }
 
 bool EpisodeLog::write(const DrillEpisode& episode)
 {
-    if (!M_file.is_open()) {
+    if (!M_file.isOpen()) {
         return false;
     }
-    printRow(M_file, episode) << '\n' << std::flush;
-    return checkWritten();
+    printRow(M_file.row(), episode);
+    return endRow();
 }
 
-bool EpisodeLog::checkWritten()
+bool EpisodeLog::endRow()
 {
-    if (M_file) {
+    if (M_file.endRow()) {
         return true;
     }
-    std::cerr << "trainer: ***ERROR*** failed to write the episode log [" << M_path << "]"
+    std::cerr << "trainer: ***ERROR*** failed to write the episode log [" << M_file.path() << "]"
               << std::endl;
-    M_file.close();
     return false;
 }
 

@@ -4,7 +4,8 @@
 #ifndef EPISODE_LOG_H
 #define EPISODE_LOG_H
 
-#include <fstream>
+#include <brela/drill/row_file.h>
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -45,8 +46,7 @@ struct DrillEpisode
 class EpisodeLog
 {
 private:
-    std::string M_path;
-    std::ofstream M_file;
+    brela::RowFile M_file;
 
 public:
     static const char* const HEADER;
@@ -57,8 +57,8 @@ public:
 
     //! Truncates the file and writes the header; reports on standard error when it cannot.
     bool open(const std::string& path);
-    bool isOpen() const { return M_file.is_open(); }
-    const std::string& path() const { return M_path; }
+    bool isOpen() const { return M_file.isOpen(); }
+    const std::string& path() const { return M_file.path(); }
 
     /*!
       Appends one row. A failed write is reported once and closes the log: a row that may be
@@ -70,8 +70,8 @@ public:
     static std::ostream& printRow(std::ostream& os, const DrillEpisode& episode);
 
 private:
-    //! reports a failed write and closes the log
-    bool checkWritten();
+    //! ends the row and reports a failed write (which closes the log)
+    bool endRow();
 };
 
 /*!

@@ -61,41 +61,29 @@ const char* const DrillEpisodeLog::HEADER =
 
 bool DrillEpisodeLog::open(const std::string& path)
 {
-    if (M_file.is_open()) {
-        M_file.close();
-    }
-    M_file.clear();
-    M_path = path;
-
-    errno = 0;
-    M_file.open(path.c_str(), std::ios::out | std::ios::trunc);
-    if (!M_file.is_open()) {
+    if (!M_file.open(path)) {
         reportError("cannot open", path, errno);
         return false;
     }
-    errno = 0;
-    M_file << HEADER;
-    return endLine();
+    M_file.row() << HEADER;
+    return endRow();
 }
 
 bool DrillEpisodeLog::write(const Drill& drill, const Episode& episode)
 {
-    if (!M_file.is_open()) {
+    if (!M_file.isOpen()) {
         return false;
     }
-    errno = 0;
-    printRow(M_file, drill, episode);
-    return endLine();
+    printRow(M_file.row(), drill, episode);
+    return endRow();
 }
 
-bool DrillEpisodeLog::endLine()
+bool DrillEpisodeLog::endRow()
 {
-    M_file << '\n' << std::flush;
-    if (M_file) {
+    if (M_file.endRow()) {
         return true;
     }
-    reportError("failed to write", M_path, errno);
-    M_file.close();
+    reportError("failed to write", M_file.path(), errno);
     return false;
 }
 

@@ -5,8 +5,8 @@
 #define BRELA_DRILL_EPISODE_LOG_H
 
 #include <brela/drill/outcome.h>
+#include <brela/drill/row_file.h>
 
-#include <fstream>
 #include <iosfwd>
 #include <string>
 
@@ -23,8 +23,7 @@ struct Drill;
 class DrillEpisodeLog
 {
 private:
-    std::string M_path;
-    std::ofstream M_file;
+    RowFile M_file;
 
 public:
     static const char* const HEADER;
@@ -35,8 +34,8 @@ public:
 
     //! truncates the file and writes the header; one line on standard error when it cannot
     bool open(const std::string& path);
-    bool isOpen() const { return M_file.is_open(); }
-    const std::string& path() const { return M_path; }
+    bool isOpen() const { return M_file.isOpen(); }
+    const std::string& path() const { return M_file.path(); }
 
     /*!
       Appends one row. A failed write is reported once and closes the log: a row that may be
@@ -48,8 +47,8 @@ public:
     static std::ostream& printRow(std::ostream& os, const Drill& drill, const Episode& episode);
 
 private:
-    //! ends the line, flushes it and reports a failed write (closing the log)
-    bool endLine();
+    //! ends the row and reports a failed write (which closes the log)
+    bool endRow();
 };
 
 } // namespace brela
