@@ -3,6 +3,7 @@
 
 #include "e2e/programs.h"
 #include "e2e/trainer_process.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 
 using brela_test::splitLines;
 using brela_test::startsWith;
+using brela_test::TempDir;
 using e2e::simProgram;
 using e2e::TrainerProcess;
 using e2e::trainerProgram;
@@ -54,38 +56,6 @@ long countOf(const std::vector<std::string>& lines, const std::string& line)
 {
     return std::count(lines.begin(), lines.end(), line);
 }
-
-// A folder for the episode logs, removed with what is in it.
-class TempDir
-{
-private:
-    std::string M_path;
-    std::vector<std::string> M_files;
-
-public:
-    TempDir()
-    {
-        char dir_template[] = "/tmp/brela_drill_e2e_XXXXXX";
-        if (::mkdtemp(dir_template)) {
-            M_path = dir_template;
-        }
-    }
-    ~TempDir()
-    {
-        for (const std::string& f : M_files) {
-            std::remove(f.c_str());
-        }
-        ::rmdir(M_path.c_str());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string file(const std::string& name)
-    {
-        M_files.push_back(M_path + "/" + name);
-        return M_files.back();
-    }
-};
 
 // sim_server on a free port of its choosing, its clock driven by the trainer's "(done)".
 class Simulator

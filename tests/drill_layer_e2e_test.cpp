@@ -4,6 +4,7 @@
 
 #include "e2e/programs.h"
 #include "e2e/trainer_process.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 using brela_test::fileContents;
 using brela_test::splitLines;
 using brela_test::startsWith;
+using brela_test::TempDir;
 using e2e::simProgram;
 using e2e::TrainerProcess;
 using e2e::trainerProgram;
@@ -32,38 +34,6 @@ std::string drillFile(const std::string& name)
 {
     return std::string(BRELA_DRILLS_DIR) + "/" + name;
 }
-
-// Files in a fresh folder, removed with it.
-class TempDir
-{
-private:
-    std::string M_path;
-    std::vector<std::string> M_files;
-
-public:
-    TempDir()
-    {
-        char dir_template[] = "/tmp/brela_drill_layer_XXXXXX";
-        if (::mkdtemp(dir_template)) {
-            M_path = dir_template;
-        }
-    }
-    ~TempDir()
-    {
-        for (const std::string& f : M_files) {
-            std::remove(f.c_str());
-        }
-        ::rmdir(M_path.c_str());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string file(const std::string& name)
-    {
-        M_files.push_back(M_path + "/" + name);
-        return M_files.back();
-    }
-};
 
 std::vector<std::string> split(const std::string& row)
 {

@@ -3,6 +3,7 @@
 
 #include "drill_results.h"
 #include "episode_log.h"
+#include "test_support.h"
 
 #include <brela/coach/global_visual_sensor.h>
 #include <brela/coach/global_world_model.h>
@@ -23,6 +24,8 @@
 
 namespace {
 
+using brela_test::readFile;
+
 DrillEpisode launchedEpisode()
 {
     DrillEpisode e;
@@ -42,41 +45,6 @@ std::string rowOf(const DrillEpisode& e)
     EpisodeLog::printRow(os, e);
     return os.str();
 }
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path.c_str());
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
-
-// A file name in a fresh folder, both removed at the end of the test.
-class TempFile
-{
-private:
-    std::string M_dir;
-    std::string M_path;
-
-public:
-    TempFile()
-    {
-        char dir_template[] = "/tmp/brela_drill_XXXXXX";
-        if (::mkdtemp(dir_template)) {
-            M_dir = dir_template;
-            M_path = M_dir + "/episodes.csv";
-        }
-    }
-    ~TempFile()
-    {
-        std::remove(M_path.c_str());
-        ::rmdir(M_dir.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    const std::string& path() const { return M_path; }
-};
 
 TEST(EpisodeRowTest, WritesEachStageOfAnEpisode)
 {
@@ -125,23 +93,24 @@ TEST(EpisodeRowTest, WritesEachStageOfAnEpisode)
 
 TEST(EpisodeLogTest, WritesTheHeaderAndFlushesEveryRow)
 {
-    TempFile file;
-    ASSERT_FALSE(file.path().empty());
+    brela_test::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = dir.file("episodes.csv");
     {
-        std::ofstream stale(file.path().c_str());
+        std::ofstream stale(path.c_str());
         stale << "left over from an earlier run\n";
     }
 
     EpisodeLog log;
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(log.open(file.path()));
+    ASSERT_TRUE(log.open(path));
     DrillEpisode first = launchedEpisode();
     first.number = 1;
     EXPECT_TRUE(log.write(first));
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
 
     // Still open: what a reader sees now is what a killed run would leave.
-    EXPECT_EQ(std::string(EpisodeLog::HEADER) + "\n" + rowOf(first) + "\n", readFile(file.path()));
+    EXPECT_EQ(std::string(EpisodeLog::HEADER) + "\n" + rowOf(first) + "\n", readFile(path));
     EXPECT_EQ("episode,reset_cycle,launch_cycle,spot_x,spot_y,speed,offset_deg,reach_cycle,"
               "cycles_to_reach,reached_side,reached_unum,targeted",
               std::string(EpisodeLog::HEADER));
@@ -262,9 +231,10 @@ TEST(DrillResultsTest, FollowsNothingWithoutADrillOption)
 
 TEST(DrillResultsTest, WritesEachBallOnceWithAResetBeforeTheLaunchStartingItOver)
 {
-    TempFile file;
+    brela_test::TempDir dir;
+    const std::string path = dir.file("episodes.csv");
     DrillResults results;
-    results.start(true, 0, file.path());
+    results.start(true, 0, path);
     ASSERT_TRUE(results.logging());
 
     // A player still at the ball before the start of the first episode is no reach.
@@ -292,7 +262,7 @@ TEST(DrillResultsTest, WritesEachBallOnceWithAResetBeforeTheLaunchStartingItOver
                   "1,6,10,0,-20,2.25,12.5,25,15,l,1,yes\n"
                   "2,25,29,-20,0,2.5,-40,31,2,r,1,yes\n"
                   "3,31,35,0,20,2,0.5,none,none,none,none,no\n",
-              readFile(file.path()));
+              readFile(path));
     EXPECT_EQ("trainer: drill summary: episodes 3, reached 2, reached by the targeted player 2 "
               "(66.7%)\n"
               "trainer: drill summary: cycles to reach: median 8.5, 90th percentile 13.7\n",

@@ -29,56 +29,7 @@ using brela_test::splitLines;
 
 namespace {
 
-// Redirects std::cout and std::cerr for its lifetime.
-class StreamCapture
-{
-private:
-    std::ostringstream M_out;
-    std::ostringstream M_err;
-    std::streambuf* M_old_out;
-    std::streambuf* M_old_err;
-
-public:
-    StreamCapture()
-        : M_old_out(std::cout.rdbuf(M_out.rdbuf()))
-        , M_old_err(std::cerr.rdbuf(M_err.rdbuf()))
-    {}
-    ~StreamCapture()
-    {
-        std::cout.rdbuf(M_old_out);
-        std::cerr.rdbuf(M_old_err);
-    }
-    std::string out() const { return M_out.str(); }
-    std::vector<std::string> err() const { return splitLines(M_err.str()); }
-};
-
-// A file in a fresh folder, both removed at the end of the test.
-class TempFile
-{
-private:
-    std::string M_dir;
-    std::string M_path;
-
-public:
-    explicit TempFile(const std::string& name)
-    {
-        char dir_template[] = "/tmp/brela_drill_trainer_XXXXXX";
-        if (::mkdtemp(dir_template)) {
-            M_dir = dir_template;
-            M_path = M_dir + "/" + name;
-        }
-    }
-    ~TempFile()
-    {
-        std::remove(M_path.c_str());
-        ::rmdir(M_dir.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    const std::string& path() const { return M_path; }
-    void write(const std::string& text) const { std::ofstream(M_path) << text; }
-};
+using brela_test::StreamCapture;
 
 class TestDrillTrainer : public DrillTrainer
 {
@@ -156,7 +107,7 @@ TEST(DrillOptionsTest, HelpListsTheGroupAndASeedRepeatsTheDraws)
         BasicClient client;
         StreamCapture cap;
         EXPECT_FALSE(initTrainer(trainer, client, {"--help"}));
-        const std::string help = cap.out();
+        const std::string help = cap.outText();
         const std::string::size_type group =
             help.find("\n Drill options:\n  --seed <Value> (=clock) ");
         ASSERT_NE(std::string::npos, group) << help;
@@ -182,7 +133,8 @@ TEST(DrillOptionsTest, HelpListsTheGroupAndASeedRepeatsTheDraws)
 
 TEST(DrillOptionsTest, ADrillFileThatCannotBeUsedRefusesTheStartInOneLine)
 {
-    TempFile file("bad.toml");
+    brela_test::TempDir dir;
+    const std::string file = dir.file("bad.toml");
     struct Case
     {
         const char* text; //!< null: no such file
@@ -195,9 +147,9 @@ TEST(DrillOptionsTest, ADrillFileThatCannotBeUsedRefusesTheStartInOneLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "no file");
-        std::string path = file.path();
+        std::string path = file;
         if (c.text) {
-            file.write(c.text);
+            std::ofstream(file) << c.text;
         }
         else {
             path += ".missing";
@@ -215,12 +167,12 @@ TEST(DrillOptionsTest, ADrillFileThatCannotBeUsedRefusesTheStartInOneLine)
     }
 
     // the same file, usable, is the drill of the run
-    file.write("name = \"from_file\"\n[[setup.players]]\nside = \"left\"\nunum = 1\n"
-               "spot = [10.0, 0.0]\n[end]\nout_of_time = 2\n");
+    std::ofstream(file) << ("name = \"from_file\"\n[[setup.players]]\nside = \"left\"\nunum = 1\n"
+                            "spot = [10.0, 0.0]\n[end]\nout_of_time = 2\n");
     TestDrillTrainer trainer;
     BasicClient client;
     StreamCapture cap;
-    ASSERT_TRUE(initTrainer(trainer, client, {"--drill", file.path()}));
+    ASSERT_TRUE(initTrainer(trainer, client, {"--drill", file}));
     ASSERT_TRUE(trainer.hasDrill());
     EXPECT_EQ("from_file", trainer.drill().name);
     ASSERT_NE(nullptr, trainer.runner());
@@ -267,10 +219,11 @@ RunResult run(TestDrillTrainer& trainer, const std::vector<std::string>& more_ar
               long stop_at = 0)
 {
     RunResult result;
-    TempFile log("episodes.csv");
+    brela_test::TempDir dir;
+    const std::string log = dir.file("episodes.csv");
     BasicClient client;
     StreamCapture cap;
-    std::vector<std::string> args = {"--episode-log", log.path()};
+    std::vector<std::string> args = {"--episode-log", log};
     args.insert(args.end(), more_args.begin(), more_args.end());
     trainer.setDrill(timedDrill());
     EXPECT_TRUE(initTrainer(trainer, client, args));
@@ -286,7 +239,7 @@ RunResult run(TestDrillTrainer& trainer, const std::vector<std::string>& more_ar
     trainer.handleExit();
     trainer.handleExit();
     result.err = cap.err();
-    result.log = brela_test::fileContents(log.path());
+    result.log = brela_test::fileContents(log);
     return result;
 }
 

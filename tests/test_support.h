@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -128,6 +129,44 @@ inline std::string tempPath(const std::string& name)
     return path;
 }
 
+// A fresh folder for a test's files, removed with the files handed out by file() when the test
+// ends. path() is "" when the folder could not be made.
+class TempDir
+{
+private:
+    std::string M_path;
+    std::vector<std::string> M_files;
+
+public:
+    TempDir()
+    {
+        char dir_template[] = "/tmp/brela_test_XXXXXX";
+        if (::mkdtemp(dir_template)) {
+            M_path = dir_template;
+        }
+    }
+    ~TempDir()
+    {
+        for (const std::string& f : M_files) {
+            std::remove(f.c_str());
+        }
+        if (!M_path.empty()) {
+            ::rmdir(M_path.c_str());
+        }
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return M_path; }
+
+    //! a path in the folder, removed with it
+    std::string file(const std::string& name)
+    {
+        M_files.push_back(M_path + "/" + name);
+        return M_files.back();
+    }
+};
+
 // The lines of a text, without their line ends.
 inline std::vector<std::string> splitLines(const std::string& text)
 {
@@ -139,6 +178,33 @@ inline std::vector<std::string> splitLines(const std::string& text)
     }
     return lines;
 }
+
+// Redirects std::cout and std::cerr for its lifetime.
+class StreamCapture
+{
+private:
+    std::ostringstream M_out;
+    std::ostringstream M_err;
+    std::streambuf* M_old_out;
+    std::streambuf* M_old_err;
+
+public:
+    StreamCapture()
+        : M_old_out(std::cout.rdbuf(M_out.rdbuf()))
+        , M_old_err(std::cerr.rdbuf(M_err.rdbuf()))
+    {}
+    ~StreamCapture()
+    {
+        std::cout.rdbuf(M_old_out);
+        std::cerr.rdbuf(M_old_err);
+    }
+    StreamCapture(const StreamCapture&) = delete;
+    StreamCapture& operator=(const StreamCapture&) = delete;
+
+    std::string outText() const { return M_out.str(); }
+    std::vector<std::string> out() const { return splitLines(M_out.str()); }
+    std::vector<std::string> err() const { return splitLines(M_err.str()); }
+};
 
 // Reports name the source line they come from, which moves with every edit: the digits right
 // after each occurrence of `after` become `mark`.

@@ -32,46 +32,21 @@ namespace {
 
 using brela_test::fixtureMessages;
 using brela_test::splitLines;
+using brela_test::StreamCapture;
 
 typedef std::vector<std::string> Lines;
 
-// Redirects std::cout and std::cerr for its lifetime.
-class StreamCapture
+// Lines of the trainer itself, leaving out reports of the components it feeds.
+Lines trainerLines(const Lines& err)
 {
-private:
-    std::ostringstream M_out;
-    std::ostringstream M_err;
-    std::streambuf* M_old_out;
-    std::streambuf* M_old_err;
-
-public:
-    StreamCapture()
-        : M_old_out(std::cout.rdbuf(M_out.rdbuf()))
-        , M_old_err(std::cerr.rdbuf(M_err.rdbuf()))
-    {}
-
-    ~StreamCapture()
-    {
-        std::cout.rdbuf(M_old_out);
-        std::cerr.rdbuf(M_old_err);
-    }
-
-    std::string outText() const { return M_out.str(); }
-    Lines out() const { return splitLines(M_out.str()); }
-    Lines err() const { return splitLines(M_err.str()); }
-
-    // Lines of the trainer itself, leaving out reports of the components it feeds.
-    Lines trainerErr() const
-    {
-        Lines lines;
-        for (const std::string& line : err()) {
-            if (line.compare(0, 8, "trainer:") == 0) {
-                lines.push_back(line);
-            }
+    Lines lines;
+    for (const std::string& line : err) {
+        if (line.compare(0, 8, "trainer:") == 0) {
+            lines.push_back(line);
         }
-        return lines;
     }
-};
+    return lines;
+}
 
 // Records each decision step and may send commands from it.
 class TestTrainer : public TrainerAgent
@@ -577,7 +552,7 @@ TEST_F(TrainerAgentTest, ClockCountsStoppedCyclesByVisualMessagesOnly)
         EXPECT_EQ(s.time, M_agent.currentTime());
         EXPECT_EQ(s.sensor_ball_x, M_agent.visualSensor().ball().pos().x);
         EXPECT_EQ(s.world_ball_x, M_agent.world().ball().pos().x);
-        EXPECT_EQ(s.err, cap.trainerErr());
+        EXPECT_EQ(s.err, trainerLines(cap.err()));
     }
 }
 
@@ -959,7 +934,7 @@ TEST_F(TrainerAgentTest, ServerParametersSetTheWaitInterval)
         StreamCapture cap;
         M_agent.parse(c.msg);
         EXPECT_EQ(c.interval, M_client.intervalMSec());
-        EXPECT_TRUE(cap.trainerErr().empty());
+        EXPECT_TRUE(trainerLines(cap.err()).empty());
     }
 }
 
@@ -1017,7 +992,7 @@ TEST_F(TrainerAgentTest, ReplaysACapturedMatchStart)
     for (const std::string& line : cap.err()) {
         EXPECT_EQ(std::string::npos, line.find("missed cycles")) << line;
     }
-    for (const std::string& line : cap.trainerErr()) {
+    for (const std::string& line : trainerLines(cap.err())) {
         const bool server_report = line.compare(0, 10, "trainer: [") == 0 &&
                                    (line.find("] recv (error ") != std::string::npos ||
                                     line.find("] recv (warning ") != std::string::npos);
@@ -1158,7 +1133,7 @@ TEST_F(TrainerAgentTest, FollowsACapturedVersion6Session)
     for (const std::string& line : cap.err()) {
         EXPECT_EQ(std::string::npos, line.find("missed cycles")) << line;
     }
-    for (const std::string& line : cap.trainerErr()) {
+    for (const std::string& line : trainerLines(cap.err())) {
         EXPECT_TRUE(line.find("] recv (error ") != std::string::npos) << line;
     }
 }

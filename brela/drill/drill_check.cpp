@@ -3,10 +3,10 @@
 // can point at its line and a C++ user still knows which field is meant.
 
 #include <brela/drill/drill.h>
+#include <brela/drill/drill_text.h>
 #include <brela/trainer/trainer_command.h>
 
 #include <cmath>
-#include <sstream>
 
 namespace brela {
 
@@ -16,18 +16,6 @@ constexpr int MAX_UNUM = 11;
 constexpr int MAX_LAUNCH_AFTER = 1000;
 constexpr int MAX_CAPTURED_CYCLES = 1000;
 constexpr int MAX_TIME_LIMIT = 100000;
-
-std::string number(double value)
-{
-    std::ostringstream os;
-    os << value;
-    return os.str();
-}
-
-std::string pointText(const Vector2D& p)
-{
-    return '[' + number(p.x) + ", " + number(p.y) + ']';
-}
 
 bool finite(const Vector2D& p)
 {
@@ -123,10 +111,10 @@ std::string checkArea(const Area& area, const std::string& path, bool spot_allow
             return notFinite(path + ".circle.center", pointText(area.center));
         }
         if (!std::isfinite(area.radius_max)) {
-            return notFinite(path + ".circle.radius", number(area.radius_max));
+            return notFinite(path + ".circle.radius", numberText(area.radius_max));
         }
         if (area.radius_max <= 0.0) {
-            return path + ".circle.radius: " + number(area.radius_max) + " is not above 0";
+            return path + ".circle.radius: " + numberText(area.radius_max) + " is not above 0";
         }
         return std::string();
     case Area::RING:
@@ -134,19 +122,19 @@ std::string checkArea(const Area& area, const std::string& path, bool spot_allow
             return notFinite(path + ".ring.center", pointText(area.center));
         }
         if (!std::isfinite(area.radius_min) || !std::isfinite(area.radius_max)) {
-            return notFinite(path + ".ring.radius",
-                             '[' + number(area.radius_min) + ", " + number(area.radius_max) + ']');
+            return notFinite(path + ".ring.radius", '[' + numberText(area.radius_min) + ", " +
+                                                        numberText(area.radius_max) + ']');
         }
         if (area.radius_min < 0.0) {
-            return path + ".ring.radius: the inner radius " + number(area.radius_min) +
+            return path + ".ring.radius: the inner radius " + numberText(area.radius_min) +
                    " is negative";
         }
         if (area.radius_max < area.radius_min) {
-            return path + ".ring.radius: an inverted range: " + number(area.radius_max) +
-                   " is below " + number(area.radius_min);
+            return path + ".ring.radius: an inverted range: " + numberText(area.radius_max) +
+                   " is below " + numberText(area.radius_min);
         }
         if (area.radius_max <= 0.0) {
-            return path + ".ring.radius: the outer radius " + number(area.radius_max) +
+            return path + ".ring.radius: the outer radius " + numberText(area.radius_max) +
                    " is not above 0";
         }
         return std::string();
@@ -162,7 +150,7 @@ std::string checkFacing(const Facing& facing, const std::string& path)
         return std::string();
     case Facing::ANGLE:
         return std::isfinite(facing.angle) ? std::string()
-                                           : notFinite(path + ".face", number(facing.angle));
+                                           : notFinite(path + ".face", numberText(facing.angle));
     case Facing::POINT:
         return finite(facing.point) ? std::string()
                                     : notFinite(path + ".face", pointText(facing.point));
@@ -360,28 +348,28 @@ private:
             return notFinite("launch.at", pointText(l.target_point));
         }
         if (!std::isfinite(l.speed_min)) {
-            return notFinite("launch.speed_min", number(l.speed_min));
+            return notFinite("launch.speed_min", numberText(l.speed_min));
         }
         if (l.speed_min <= 0.0) {
-            return "launch.speed_min: " + number(l.speed_min) + " is not above 0";
+            return "launch.speed_min: " + numberText(l.speed_min) + " is not above 0";
         }
         if (!std::isfinite(l.speed_max)) {
-            return notFinite("launch.speed_max", number(l.speed_max));
+            return notFinite("launch.speed_max", numberText(l.speed_max));
         }
         if (l.speed_max < 0.0) {
-            return "launch.speed_max: " + number(l.speed_max) + " is negative";
+            return "launch.speed_max: " + numberText(l.speed_max) + " is negative";
         }
         if (l.speed_max > 0.0 && l.speed_max < l.speed_min) {
-            return "launch.speed_max: an inverted range: " + number(l.speed_max) +
-                   " is below speed_min " + number(l.speed_min);
+            return "launch.speed_max: an inverted range: " + numberText(l.speed_max) +
+                   " is below speed_min " + numberText(l.speed_min);
         }
         if (!std::isfinite(l.deviation_min) || !std::isfinite(l.deviation_max)) {
-            return notFinite("launch.deviation",
-                             '[' + number(l.deviation_min) + ", " + number(l.deviation_max) + ']');
+            return notFinite("launch.deviation", '[' + numberText(l.deviation_min) + ", " +
+                                                     numberText(l.deviation_max) + ']');
         }
         if (l.deviation_max < l.deviation_min) {
-            return "launch.deviation: an inverted range: " + number(l.deviation_max) +
-                   " is below " + number(l.deviation_min);
+            return "launch.deviation: an inverted range: " + numberText(l.deviation_max) +
+                   " is below " + numberText(l.deviation_min);
         }
         return std::string();
     }

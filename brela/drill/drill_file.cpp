@@ -4,6 +4,7 @@
 // value concerned; what Drill::check() refuses is placed at the key that its text names.
 
 #include <brela/drill/drill_file.h>
+#include <brela/drill/drill_text.h>
 #include <brela/trainer/trainer_command.h>
 
 #include <toml++/toml.h>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <exception>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,18 +68,6 @@ std::string shorten(std::string_view text)
         return std::string(text);
     }
     return std::string(text.substr(0, MAX_ECHO)) + "...";
-}
-
-std::string number(double value)
-{
-    std::ostringstream os;
-    os << value;
-    return os.str();
-}
-
-std::string pointText(const Vector2D& p)
-{
-    return '[' + number(p.x) + ", " + number(p.y) + ']';
 }
 
 std::string join(const std::string& path, std::string_view key)
@@ -339,7 +327,7 @@ private:
         if (node.is_floating_point()) {
             const double value = node.as_floating_point()->get();
             if (!std::isfinite(value)) {
-                fail(node, path + ": " + number(value) + " is not a finite number");
+                fail(node, path + ": " + numberText(value) + " is not a finite number");
                 return false;
             }
             out = value;
@@ -760,7 +748,7 @@ private:
         if (const toml::node* node = t.get("speed_max"); node && ok()) {
             // 0 is the C++ way to say "the server's"; in a file that is leaving the key out
             if (readNumber(*node, "launch.speed_max", out.speed_max) && !(out.speed_max > 0.0)) {
-                fail(*node, "launch.speed_max: " + number(out.speed_max) +
+                fail(*node, "launch.speed_max: " + numberText(out.speed_max) +
                                 " is not above 0 (leave it out for the server's maximum)");
             }
         }
