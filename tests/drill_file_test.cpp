@@ -164,8 +164,15 @@ const Refusal REFUSALS[] = {
      "6:8: setup.players[0].face: \"north\" is not a facing: \"ball\", an angle or a point"},
     {"name = \"x\"\n[[setup.players]]\nside = \"left\"\nunum = 1\nspot = [nan, 0]\n",
      "5:9: setup.players[0].spot[0]: nan is not a finite number"},
+    // finite but beyond any field: sums and squares of it would overflow into the commands
+    {"name = \"x\"\n[[setup.players]]\nside = \"left\"\nunum = 1\nspot = [1e308, 0]\n[end]\n"
+     "goal = true\n",
+     "5:8: setup.players[0].spot: [1e+308, 0] is outside -1000..1000"},
+    {"name = \"x\"\n[[setup.players]]\nside = \"left\"\nunum = 1\n"
+     "circle = { center = [0, 0], radius = 1e200 }\n[end]\ngoal = true\n",
+     "5:38: setup.players[0].circle.radius: 1e+200 is outside -1000..1000"},
     // names, sides, numbers
-    {"[end]\ngoal = true\n", "name: a drill needs one"},
+    {"[end]\ngoal = true\n", "1:1: name: a drill needs one"},
     {"name = \"half field\"\n[end]\ngoal = true\n",
      "1:8: name: only letters, digits, '_' and '-' can name a drill"},
     {"name = \"x\"\nstart = \"later\"\n",
@@ -212,7 +219,7 @@ const Refusal REFUSALS[] = {
      "5:36: setup.players[0].ring.radius: an inverted range: 20 is below 25"},
     {"name = \"x\"\n[[setup.players]]\nside = \"left\"\nunum = 1\n"
      "ring = { center = [0, 0], radius = [20] }\n",
-     "5:36: setup.players[0].ring.radius: an empty range: expected [min, max], found 1 value"},
+     "5:36: setup.players[0].ring.radius: expected a range [min, max], found 1 value"},
     {"name = \"x\"\n[[setup.players]]\nside = \"left\"\nunum = 1\n"
      "ring = { center = [0, 0], radius = [-1, 2] }\n[end]\ngoal = true\n",
      "5:36: setup.players[0].ring.radius: the inner radius -1 is negative"},
@@ -235,14 +242,18 @@ const Refusal REFUSALS[] = {
      "3:13: launch.speed_max: 0 is not above 0 (leave it out for the server's maximum)"},
     {"name = \"x\"\n[launch]\nspeed_min = 2.5\nspeed_max = 2\n[end]\ngoal = true\n",
      "4:13: launch.speed_max: an inverted range: 2 is below speed_min 2.5"},
+    {"name = \"x\"\n[launch]\nspeed_min = 2.0000001\nspeed_max = 2\n[end]\ngoal = true\n",
+     "4:13: launch.speed_max: an inverted range: 2 is below speed_min 2.0000001"},
+    {"name = \"x\"\n[launch]\ndeviation = [1, 2, 3]\n",
+     "3:13: launch.deviation: expected a range [min, max], found 3 values"},
     {"name = \"x\"\n[launch]\ndeviation = [50, -50]\n[end]\ngoal = true\n",
      "3:13: launch.deviation: an inverted range: -50 is below 50"},
     {"name = \"x\"\n[launch]\ndeviation = []\n",
-     "3:13: launch.deviation: an empty range: expected [min, max], found 0 values"},
+     "3:13: launch.deviation: an empty range: expected [min, max]"},
     {"name = \"x\"\n[launch]\nspeed_min = inf\n",
      "3:13: launch.speed_min: inf is not a finite number"},
     // the end conditions
-    {"name = \"x\"\n", "end: no end condition: an episode would never end"},
+    {"name = \"x\"\n", "1:1: end: no end condition: an episode would never end"},
     {"name = \"x\"\n[end]\ngoal = false\n",
      "2:1: end: no end condition: an episode would never end"},
     {"name = \"x\"\n[end]\ncaptured = { cycles = 3 }\n", "3:12: end.captured: side is required"},

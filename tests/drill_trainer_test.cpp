@@ -137,31 +137,29 @@ TEST(DrillOptionsTest, ADrillFileThatCannotBeUsedRefusesTheStartInOneLine)
     const std::string file = dir.file("bad.toml");
     struct Case
     {
-        const char* text; //!< null: no such file
-        const char* line_start;
+        const char* text; //!< null: nothing written
+        std::string path;
+        std::string line_start;
     };
     const Case cases[] = {
-        {nullptr, ""},
-        {"name = \"x\"\nspeed = 3\n[end]\nreached = {}\n", ":2:"},
-        {"name = \"x\"\n", ""},
+        {nullptr, file + ".missing", file + ".missing: cannot be read: "},
+        {"name = \"x\"\nspeed = 3\n[end]\nreached = {}\n", file, file + ":2:"},
+        {"name = \"x\"\n", file, file + ":1:1: end: "},
+        {nullptr, "", "trainer: ***ERROR*** --drill: an empty path names no drill file"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text ? c.text : "no file");
-        std::string path = file;
+        SCOPED_TRACE(c.text ? c.text : "nothing written to " + c.path);
         if (c.text) {
             std::ofstream(file) << c.text;
-        }
-        else {
-            path += ".missing";
         }
         TestDrillTrainer trainer;
         BasicClient client;
         client.setServerAlive(true);
         StreamCapture cap;
-        EXPECT_FALSE(initTrainer(trainer, client, {"--drill", path}));
+        EXPECT_FALSE(initTrainer(trainer, client, {"--drill", c.path}));
         const std::vector<std::string> err = cap.err();
         ASSERT_EQ(1u, err.size());
-        EXPECT_EQ(0u, err[0].find(path + c.line_start)) << err[0];
+        EXPECT_EQ(0u, err[0].find(c.line_start)) << err[0];
         EXPECT_FALSE(client.isServerAlive()) << "the loop never starts";
         EXPECT_FALSE(trainer.hasDrill());
     }

@@ -17,6 +17,20 @@ constexpr int MAX_LAUNCH_AFTER = 1000;
 constexpr int MAX_CAPTURED_CYCLES = 1000;
 constexpr int MAX_TIME_LIMIT = 100000;
 
+// Far beyond any field, and small enough that no sum, square or command text of the drill's
+// numbers overflows.
+constexpr double MAX_MAGNITUDE = 1000.0;
+
+bool usable(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= MAX_MAGNITUDE;
+}
+
+bool usable(const Vector2D& p)
+{
+    return usable(p.x) && usable(p.y);
+}
+
 bool finite(const Vector2D& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y);
@@ -43,9 +57,28 @@ std::string outside(const std::string& path, long value, long lo, long hi)
            std::to_string(hi);
 }
 
-std::string notFinite(const std::string& path, const std::string& value)
+// value is the text of what was given; finite tells which of the two faults it has.
+std::string unusable(const std::string& path, const std::string& value, bool finite)
 {
-    return path + ": " + value + " is not a finite number";
+    return path + ": " + value +
+           (finite ? " is outside -" + numberText(MAX_MAGNITUDE) + ".." + numberText(MAX_MAGNITUDE)
+                   : std::string(" is not a finite number"));
+}
+
+std::string unusable(const std::string& path, const Vector2D& p)
+{
+    return unusable(path, pointText(p), finite(p));
+}
+
+std::string unusable(const std::string& path, double v)
+{
+    return unusable(path, numberText(v), std::isfinite(v));
+}
+
+std::string unusable(const std::string& path, double lo, double hi)
+{
+    return unusable(path, '[' + numberText(lo) + ", " + numberText(hi) + ']',
+                    std::isfinite(lo) && std::isfinite(hi));
 }
 
 // Letters, digits, '_' and '-': the name goes into CSV rows and log lines as it is.
@@ -90,16 +123,16 @@ std::string checkArea(const Area& area, const std::string& path, bool spot_allow
         if (!spot_allowed) {
             return path + ".spot: a region needs a rectangle, a circle or a ring";
         }
-        if (!finite(area.center)) {
-            return notFinite(path + ".spot", pointText(area.center));
+        if (!usable(area.center)) {
+            return unusable(path + ".spot", area.center);
         }
         return std::string();
     case Area::RECTANGLE:
-        if (!finite(area.min)) {
-            return notFinite(path + ".rectangle.min", pointText(area.min));
+        if (!usable(area.min)) {
+            return unusable(path + ".rectangle.min", area.min);
         }
-        if (!finite(area.max)) {
-            return notFinite(path + ".rectangle.max", pointText(area.max));
+        if (!usable(area.max)) {
+            return unusable(path + ".rectangle.max", area.max);
         }
         if (area.max.x < area.min.x || area.max.y < area.min.y) {
             return path + ".rectangle: an inverted range: max " + pointText(area.max) +
@@ -107,23 +140,22 @@ std::string checkArea(const Area& area, const std::string& path, bool spot_allow
         }
         return std::string();
     case Area::CIRCLE:
-        if (!finite(area.center)) {
-            return notFinite(path + ".circle.center", pointText(area.center));
+        if (!usable(area.center)) {
+            return unusable(path + ".circle.center", area.center);
         }
-        if (!std::isfinite(area.radius_max)) {
-            return notFinite(path + ".circle.radius", numberText(area.radius_max));
+        if (!usable(area.radius_max)) {
+            return unusable(path + ".circle.radius", area.radius_max);
         }
         if (area.radius_max <= 0.0) {
             return path + ".circle.radius: " + numberText(area.radius_max) + " is not above 0";
         }
         return std::string();
     case Area::RING:
-        if (!finite(area.center)) {
-            return notFinite(path + ".ring.center", pointText(area.center));
+        if (!usable(area.center)) {
+            return unusable(path + ".ring.center", area.center);
         }
-        if (!std::isfinite(area.radius_min) || !std::isfinite(area.radius_max)) {
-            return notFinite(path + ".ring.radius", '[' + numberText(area.radius_min) + ", " +
-                                                        numberText(area.radius_max) + ']');
+        if (!usable(area.radius_min) || !usable(area.radius_max)) {
+            return unusable(path + ".ring.radius", area.radius_min, area.radius_max);
         }
         if (area.radius_min < 0.0) {
             return path + ".ring.radius: the inner radius " + numberText(area.radius_min) +
@@ -149,11 +181,9 @@ std::string checkFacing(const Facing& facing, const std::string& path)
     case Facing::BALL:
         return std::string();
     case Facing::ANGLE:
-        return std::isfinite(facing.angle) ? std::string()
-                                           : notFinite(path + ".face", numberText(facing.angle));
+        return usable(facing.angle) ? std::string() : unusable(path + ".face", facing.angle);
     case Facing::POINT:
-        return finite(facing.point) ? std::string()
-                                    : notFinite(path + ".face", pointText(facing.point));
+        return usable(facing.point) ? std::string() : unusable(path + ".face", facing.point);
     }
     return path + ".face: " + std::to_string(static_cast<int>(facing.kind)) +
            " is not a kind of facing";
@@ -281,8 +311,8 @@ private:
                 error = "setup.ball.at_player: " + playerText(b.at_player) +
                         " is not a listed player (setup.players)";
             }
-            if (error.empty() && !finite(b.offset)) {
-                error = notFinite("setup.ball.offset", pointText(b.offset));
+            if (error.empty() && !usable(b.offset)) {
+                error = unusable("setup.ball.offset", b.offset);
             }
             if (!error.empty()) {
                 return error;
@@ -294,8 +324,8 @@ private:
                 return error;
             }
         }
-        if (!finite(b.velocity)) {
-            return notFinite("setup.ball.velocity", pointText(b.velocity));
+        if (!usable(b.velocity)) {
+            return unusable("setup.ball.velocity", b.velocity);
         }
         return std::string();
     }
@@ -344,17 +374,17 @@ private:
                 return error;
             }
         }
-        else if (!finite(l.target_point)) {
-            return notFinite("launch.at", pointText(l.target_point));
+        else if (!usable(l.target_point)) {
+            return unusable("launch.at", l.target_point);
         }
-        if (!std::isfinite(l.speed_min)) {
-            return notFinite("launch.speed_min", numberText(l.speed_min));
+        if (!usable(l.speed_min)) {
+            return unusable("launch.speed_min", l.speed_min);
         }
         if (l.speed_min <= 0.0) {
             return "launch.speed_min: " + numberText(l.speed_min) + " is not above 0";
         }
-        if (!std::isfinite(l.speed_max)) {
-            return notFinite("launch.speed_max", numberText(l.speed_max));
+        if (!usable(l.speed_max)) {
+            return unusable("launch.speed_max", l.speed_max);
         }
         if (l.speed_max < 0.0) {
             return "launch.speed_max: " + numberText(l.speed_max) + " is negative";
@@ -363,9 +393,8 @@ private:
             return "launch.speed_max: an inverted range: " + numberText(l.speed_max) +
                    " is below speed_min " + numberText(l.speed_min);
         }
-        if (!std::isfinite(l.deviation_min) || !std::isfinite(l.deviation_max)) {
-            return notFinite("launch.deviation", '[' + numberText(l.deviation_min) + ", " +
-                                                     numberText(l.deviation_max) + ']');
+        if (!usable(l.deviation_min) || !usable(l.deviation_max)) {
+            return unusable("launch.deviation", l.deviation_min, l.deviation_max);
         }
         if (l.deviation_max < l.deviation_min) {
             return "launch.deviation: an inverted range: " + numberText(l.deviation_max) +

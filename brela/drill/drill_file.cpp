@@ -169,6 +169,10 @@ std::string withoutParserFaults(const std::string& text)
     return out;
 }
 
+// Where a key that the whole file lacks is reported: its root table starts there. Editors and
+// scripts that read FILE:LINE:COLUMN then still find a place.
+constexpr toml::source_position FILE_START = {1, 1};
+
 class Reader
 {
 private:
@@ -227,7 +231,7 @@ private:
     }
 
     // Drill::check() names the key first; the place is that key's value, or the nearest
-    // enclosing one the file has, or the whole file.
+    // enclosing one the file has, or the start of the file.
     void placeCheck(const toml::table& root, const std::string& problem)
     {
         if (problem.empty()) {
@@ -243,7 +247,7 @@ private:
             const std::string::size_type cut = path.find_last_of(".[");
             path.erase(cut == std::string::npos ? 0 : cut);
         }
-        fail(toml::source_position(), problem);
+        fail(FILE_START, problem);
     }
 
     //! refuses the key of t, in the file's order the first, that is not one of names
@@ -369,10 +373,8 @@ private:
     bool readRange(const toml::node& node, const std::string& path, double& lo, double& hi)
     {
         const toml::array* array = node.as_array();
-        if (array && array->size() != 2) {
-            fail(node, path + ": an empty range: expected [min, max], found " +
-                           std::to_string(array->size()) +
-                           (array->size() == 1 ? " value" : " values"));
+        if (array && array->empty()) {
+            fail(node, path + ": an empty range: expected [min, max]");
             return false;
         }
         return readPair(node, path, "a range [min, max]", lo, hi);
@@ -547,7 +549,7 @@ private:
         }
         const toml::node* name = root.get("name");
         if (!name) {
-            fail(toml::source_position(), "name: a drill needs one");
+            fail(FILE_START, "name: a drill needs one");
             return;
         }
         readString(*name, "name", drill.name);

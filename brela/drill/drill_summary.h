@@ -42,7 +42,7 @@ class DrillSummary
 private:
     int M_episodes = 0;
     int M_counts[OUTCOME_COUNT] = {};
-    std::vector<int> M_custom_counts;  //!< by EndConditions::custom index
+    std::vector<int> M_custom_counts; //!< by EndConditions::custom index
     std::vector<long> M_lengths;
 
 public:

@@ -10,7 +10,8 @@
 
 namespace brela {
 
-//! as a stream writes it by default: six significant digits ("2.5", "-40", "inf")
+//! six significant digits, or as many more as it takes to read back as the same value
+//! ("2.5", "-40", "2.0000001", "inf")
 std::string numberText(double value);
 
 //! "[x, y]", as a drill file writes a point

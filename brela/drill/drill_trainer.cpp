@@ -26,6 +26,7 @@ DrillTrainer::DrillTrainer()
     , M_seed_param()
     , M_episodes_param()
     , M_log_param()
+    , M_drill_param()
     , M_log()
     , M_summary()
     , M_stopped(false)
@@ -46,6 +47,7 @@ DrillTrainer::DrillTrainer()
     M_seed_param = M_drill_options.findLongName("seed");
     M_episodes_param = M_drill_options.findLongName("episodes");
     M_log_param = M_drill_options.findLongName("episode-log");
+    M_drill_param = M_drill_options.findLongName("drill");
 }
 
 DrillTrainer::~DrillTrainer() {}
@@ -77,7 +79,13 @@ bool DrillTrainer::initImpl(CmdLineParser& cmd_parser)
         RandomEngine::instance().seed(M_seed);
     }
 
-    if (!M_drill_file.empty()) {
+    // Given but empty is a mistake, not the program's own drill.
+    if (M_drill_param->given()) {
+        if (M_drill_file.empty()) {
+            std::cerr << "trainer: ***ERROR*** --drill: an empty path names no drill file"
+                      << std::endl;
+            return false;
+        }
         Drill drill;
         std::string error;
         if (!readDrillFile(M_drill_file, drill, error)) {

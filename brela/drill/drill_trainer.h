@@ -48,6 +48,7 @@ private:
     ParamPtr M_seed_param;
     ParamPtr M_episodes_param;
     ParamPtr M_log_param;
+    ParamPtr M_drill_param;
 
     DrillEpisodeLog M_log;
     DrillSummary M_summary;
