@@ -8,18 +8,18 @@ using namespace brela;
 DrillResults::DrillResults()
     : M_max_episodes(0)
     , M_tracking(false)
+    , M_log_wanted(false)
     , M_open(false)
     , M_finished(0)
     , M_ended(false)
 {}
 
-void DrillResults::start(bool tracking, unsigned max_episodes, const std::string& log_path)
+bool DrillResults::start(bool tracking, unsigned max_episodes, const std::string& log_path)
 {
     M_tracking = tracking;
     M_max_episodes = max_episodes;
-    if (tracking && !log_path.empty()) {
-        M_log.open(log_path);
-    }
+    M_log_wanted = tracking && !log_path.empty();
+    return !M_log_wanted || M_log.open(log_path);
 }
 
 bool DrillResults::done() const

@@ -29,6 +29,7 @@ private:
     unsigned M_max_episodes; //!< 0: no limit
 
     bool M_tracking;
+    bool M_log_wanted; //!< a log path was given for a tracked run
     EpisodeLog M_log;
     DrillSummary M_summary;
     DrillEpisode M_episode; //!< the open episode, when M_open
@@ -43,13 +44,15 @@ public:
 
     /*!
       Starts following the episodes when tracking (some drill option was given): at most
-      max_episodes of them (0: no limit), written to log_path when it is not empty. A log that
-      cannot be opened is reported once and the drill goes on without it.
+      max_episodes of them (0: no limit), written to log_path when it is not empty.
+      \return false, reported on standard error, when the log cannot be opened
     */
-    void start(bool tracking, unsigned max_episodes, const std::string& log_path);
+    bool start(bool tracking, unsigned max_episodes, const std::string& log_path);
 
     bool tracking() const { return M_tracking; }
     bool logging() const { return M_log.isOpen(); }
+    //! a log was asked for and a write to it failed (reported when it did)
+    bool logLost() const { return M_log_wanted && !M_log.isOpen(); }
     unsigned maxEpisodes() const { return M_max_episodes; }
     int finishedEpisodes() const { return M_finished; }
     const DrillSummary& summary() const { return M_summary; }

@@ -52,10 +52,7 @@ bool SampleTrainer::initImpl(CmdLineParser& cmd_parser)
     if (!DrillTrainer::initImpl(cmd_parser)) {
         return false;
     }
-    if (!hasDrill()) {
-        M_results.start(drillOptionsGiven(), maxEpisodes(), episodeLogPath());
-    }
-    return true;
+    return hasDrill() || M_results.start(drillOptionsGiven(), maxEpisodes(), episodeLogPath());
 }
 
 void SampleTrainer::actionImpl()
@@ -71,6 +68,9 @@ void SampleTrainer::handleExit()
 {
     if (!hasDrill()) {
         M_results.end(std::cerr);
+        if (M_results.logLost() && exitStatus() == EXIT_STATUS_NORMAL) {
+            setExitStatus(EXIT_STATUS_OUTPUT_LOST);
+        }
     }
     DrillTrainer::handleExit();
 }

@@ -372,26 +372,32 @@ TEST_F(DrillE2ETest, HelpListsTheDrillOptionsAfterTheScenariosOwn)
     EXPECT_NE(std::string::npos, out.find("\n  --episodes <Value> (=0) ", drill));
 }
 
-TEST_F(DrillE2ETest, AnEpisodeLogThatCannotBeOpenedIsReportedOnceAndTheDrillRunsOn)
+// A run asked for its episodes and unable to keep them is refused before the session: a
+// script must not take a run without its log for a good one.
+TEST_F(DrillE2ETest, AnEpisodeLogThatCannotBeOpenedRefusesTheRun)
 {
     Simulator sim(9);
     ASSERT_GT(sim.port(), 0) << "sim_server did not start";
-    TrainerProcess trainer(
-        trainerProgram(),
-        trainerArgs(sim.port(),
-                    {"--episode-log", "/nonexistent-folder/episodes.csv", "--episodes", "2"}));
-    ASSERT_TRUE(trainer.wait(EXIT_WAIT_MSEC));
-    EXPECT_EQ(0, trainer.exitStatus());
+    const std::vector<std::vector<std::string>> drills = {
+        {}, {"--drill", std::string(BRELA_DRILLS_DIR) + "/intercept.toml"}};
+    for (const std::vector<std::string>& drill : drills) {
+        SCOPED_TRACE(drill.empty() ? "the program's own drill" : drill[1]);
+        std::vector<std::string> more = {"--episode-log", "/nonexistent-folder/episodes.csv",
+                                         "--episodes", "2"};
+        more.insert(more.end(), drill.begin(), drill.end());
+        TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), more));
+        ASSERT_TRUE(trainer.wait(EXIT_WAIT_MSEC));
+        EXPECT_EQ(1, trainer.exitStatus());
 
-    const std::vector<std::string> err = trainer.errLines();
-    EXPECT_EQ(1, countOf(err, "trainer: ***ERROR*** cannot open the episode log "
-                              "[/nonexistent-folder/episodes.csv]: No such file or directory"));
-    EXPECT_EQ(1u, linesStartingWith(err, "trainer: ***ERROR***").size());
-    const std::vector<std::string> summary = linesStartingWith(err, "trainer: drill summary");
-    ASSERT_EQ(2u, summary.size());
-    EXPECT_TRUE(startsWith(summary[0], "trainer: drill summary: episodes 2, reached 2, "))
-        << summary[0];
-    EXPECT_LE(2, countOf(trainer.outLines(), "trainer: actionImpl start ball"));
+        const std::vector<std::string> err = trainer.errLines();
+        EXPECT_EQ(1u, linesStartingWith(err, "trainer: ***ERROR***").size());
+        EXPECT_EQ(1, countOf(err, "trainer: ***ERROR*** cannot open the episode log "
+                                  "[/nonexistent-folder/episodes.csv]: No such file or directory"))
+            << (err.empty() ? std::string() : err.back());
+        EXPECT_TRUE(linesStartingWith(err, "trainer: drill summary").empty());
+        EXPECT_TRUE(linesStartingWith(trainer.outLines(), "OK send command").empty())
+            << "nothing is sent";
+    }
 }
 
 } // namespace

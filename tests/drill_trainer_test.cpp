@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -294,6 +296,34 @@ TEST(DrillTrainerRunTest, EndsAfterTheEpisodesAskedForOrKeepsAStoppedEpisodeOpen
         ASSERT_EQ(3u, rows.size()) << r.log;
         EXPECT_EQ("timed,2,5,none,none,none,none,none,none,none,none", rows[2]);
     }
+}
+
+// A log that stops taking rows part way (here a file size limit after the header and one row)
+// is reported once; the run goes on, and its status tells a script the log is not whole.
+TEST(DrillTrainerRunTest, AnEpisodeLogLostPartWayEndsTheRunWithStatusOne)
+{
+    const std::size_t header = std::string(DrillEpisodeLog::HEADER).size() + 1;
+    const std::size_t row =
+        std::string("timed,1,3,none,5,2,out_of_time,none,none,none,none\n").size();
+    rlimit saved;
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    rlimit limited = saved;
+    limited.rlim_cur = header + row + row / 2;
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN); // EFBIG instead of the signal
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limited));
+    TestDrillTrainer trainer;
+    const RunResult r = run(trainer, {"--episodes", "3"}, 40);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(3, trainer.runner()->finishedEpisodes());
+    EXPECT_EQ(1, trainer.exitStatus());
+    int reports = 0;
+    for (const std::string& line : r.err) {
+        reports += line.find("failed to write the episode log") != std::string::npos;
+    }
+    EXPECT_EQ(1, reports);
+    EXPECT_EQ(1, trainer.run_ends) << "the summary still comes";
 }
 
 } // namespace

@@ -20,6 +20,7 @@ public:
     {
         EXIT_STATUS_NORMAL = 0,      //!< the session ran and ended as sessions end
         EXIT_STATUS_INIT_FAILED = 1, //!< help, or options the agent cannot run with
+        EXIT_STATUS_OUTPUT_LOST = 1, //!< a result file the run was asked for was not written
         EXIT_STATUS_NO_SESSION = 2,  //!< no connection, a refused or unanswered registration
     };
 

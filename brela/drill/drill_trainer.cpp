@@ -117,11 +117,12 @@ bool DrillTrainer::prepareRun()
     if (M_drill.needsReferee()) {
         requireEar();
     }
+    // A run asked for its episodes cannot go on without the file they go to.
+    if (!M_episode_log_path.empty() && !M_log.open(M_episode_log_path)) {
+        return false;
+    }
     M_runner.reset(new DrillRunner(M_drill, *this));
     M_runner->setEpisodeLimit(static_cast<int>(std::min<unsigned>(M_max_episodes, 1u << 30)));
-    if (!M_episode_log_path.empty()) {
-        M_log.open(M_episode_log_path);
-    }
     return true;
 }
 
@@ -189,6 +190,11 @@ void DrillTrainer::endRun()
         M_log.write(M_drill, M_runner->episode());
     }
     M_summary.print(std::cerr, M_drill);
+    // a write that failed was reported when it did; the status keeps a script from trusting
+    // the log
+    if (!M_episode_log_path.empty() && !M_log.isOpen() && exitStatus() == EXIT_STATUS_NORMAL) {
+        setExitStatus(EXIT_STATUS_OUTPUT_LOST);
+    }
     handleRunEnd(M_summary);
 }
 
