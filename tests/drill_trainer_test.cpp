@@ -216,7 +216,7 @@ struct RunResult
 // Views of cycles 1 to last (right 2 arrives at cycle 3), the trainer acting on each as the
 // loop does without synchronous mode, then the end of the run, twice as the loop may.
 RunResult run(TestDrillTrainer& trainer, const std::vector<std::string>& more_args, long last,
-              long stop_at = 0)
+              long stop_at = 0, long time_over_at = 0)
 {
     RunResult result;
     brela_test::TempDir dir;
@@ -230,6 +230,10 @@ RunResult run(TestDrillTrainer& trainer, const std::vector<std::string>& more_ar
     client.setServerAlive(true);
     for (long cycle = 1; cycle <= last && client.isServerAlive(); ++cycle) {
         trainer.parse(view(cycle, cycle >= 3).c_str());
+        if (cycle == time_over_at) {
+            // in the same drain as the view, as a real server's last cycle often comes
+            trainer.parse(("(hear " + std::to_string(cycle) + " referee time_over)").c_str());
+        }
         trainer.action();
         if (cycle == stop_at) {
             trainer.stop();
@@ -296,6 +300,20 @@ TEST(DrillTrainerRunTest, EndsAfterTheEpisodesAskedForOrKeepsAStoppedEpisodeOpen
         ASSERT_EQ(3u, rows.size()) << r.log;
         EXPECT_EQ("timed,2,5,none,none,none,none,none,none,none,none", rows[2]);
     }
+}
+
+// The last view and time over in one drain: the episode that ends on that view is logged, and
+// no further one is set up in a match that is over.
+TEST(DrillTrainerRunTest, TimeOverSetsUpNoFurtherEpisode)
+{
+    TestDrillTrainer trainer;
+    const RunResult r = run(trainer, {}, 20, 0, 5);
+    EXPECT_EQ("drill,episode,setup_cycle,launch_cycle,end_cycle,cycles,outcome,side,unum,"
+              "launch_speed,launch_deviation\n"
+              "timed,1,3,none,5,2,out_of_time,none,none,none,none\n",
+              r.log);
+    EXPECT_EQ(1, trainer.runner()->finishedEpisodes());
+    EXPECT_FALSE(trainer.runner()->episodeOpen());
 }
 
 // A log that stops taking rows part way (here a file size limit after the header and one row)

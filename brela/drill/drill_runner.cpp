@@ -127,6 +127,7 @@ DrillRunner::DrillRunner(const Drill& drill, DrillActions& actions)
     , M_park_count(0)
     , M_calls()
     , M_call_count(0)
+    , M_match_over(false)
     , M_dropped_calls(0)
     , M_captured_steps(0)
     , M_last_toucher()
@@ -137,6 +138,9 @@ void DrillRunner::refereeCall(const GameMode& mode, long cycle)
 {
     if (M_phase == Phase::FINISHED) {
         return;
+    }
+    if (mode.isGameEndMode()) {
+        M_match_over = true;
     }
     if (M_call_count >= MAX_CALLS) {
         ++M_dropped_calls;
@@ -152,6 +156,20 @@ void DrillRunner::refereeCall(const GameMode& mode, long cycle)
 void DrillRunner::step(const GlobalWorldModel& world, const GameTime& now)
 {
     const long cycle = now.cycle();
+
+    // Time over may come in the same drain as the last view: an episode can still end on that
+    // view, but nothing more is set up or launched in a match that is over.
+    if (M_match_over) {
+        if (M_phase == Phase::WATCHING && episodeOpen()) {
+            watchBall(world);
+            EndFound found;
+            if (checkEnd(world, cycle, M_episode.setup_cycle, found)) {
+                endEpisode(found);
+            }
+        }
+        M_call_count = 0;
+        return;
+    }
 
     switch (M_phase) {
     case Phase::FINISHED:

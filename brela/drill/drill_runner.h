@@ -89,6 +89,7 @@ private:
 
     std::array<Call, MAX_CALLS> M_calls;
     int M_call_count;
+    bool M_match_over; //!< the referee called time over
     int M_dropped_calls;
 
     int M_captured_steps;
