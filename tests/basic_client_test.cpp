@@ -489,6 +489,54 @@ TEST_F(BasicClientTest, ACompressedDatagramConfirmsAnAwaitedLevel)
     EXPECT_EQ(other.awaitedCompression(), 0);
 }
 
+// Sync-flushed zlib data carries no checksum: a stream made or spoilt on the way may inflate
+// whole. Only a text of the server's shape confirms an awaited level, and a new connection
+// starts plain whatever the old one did.
+TEST_F(BasicClientTest, OnlyAServerTextConfirmsAndANewConnectionStartsPlain)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        std::string inflated;
+        bool confirms;
+    };
+    const Case cases[] = {
+        {"\x01\x7f(ok)\0"s, false},
+        {"(ok eye \x01on)\0"s, false},
+        {"see_global 1\0"s, false},
+        {"(ok eye on))\0"s, false},
+        {"(ok eye on) (x)\0"s, false},
+        {"((ok eye on)\0"s, false},
+        {"(ok eye on)"s, false}, // no zero byte: not the server's
+        {"(hear 5 referee \"a (b\")\0"s, true},
+        {"(ok compression 6)\n\0"s, true},
+    };
+    LoopbackPeer peer;
+    BasicClient client;
+    const sockaddr_in client_addr = connectToPeer(client, peer);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inflated);
+        std::string z;
+        brela::GZCompressor(6).compress(c.inflated.data(), static_cast<int>(c.inflated.size()), z);
+        client.setCompressionLevel(0);
+        client.awaitCompression(6);
+        ASSERT_TRUE(peer.sendTo(z, client_addr));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(recvWithin(client), static_cast<int>(z.size()));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(client.compressionLevel(), c.confirms ? 6 : 0);
+    }
+    ASSERT_EQ(client.compressionLevel(), 6);
+
+    LoopbackPeer second;
+    connectToPeer(client, second);
+    EXPECT_EQ(client.compressionLevel(), 0);
+    client.sendMessage("(init (version 13))");
+    std::string data;
+    ASSERT_TRUE(second.receive(&data));
+    EXPECT_EQ(data, std::string("(init (version 13))\0", 20));
+}
+
 // select() cannot wait on a descriptor at or above FD_SETSIZE: a program with many files open
 // would never hear the server.
 TEST_F(BasicClientTest, ASocketAboveTheSelectLimitIsWaitedOnLikeAnyOther)

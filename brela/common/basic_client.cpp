@@ -173,10 +173,14 @@ bool BasicClient::connectTo(const char* hostname, int port, const long& interval
     }
 
     M_socket.reset(new UDPSocket(hostname, port));
-    // nothing of the old socket is handed out as if it came from the new one
+    // nothing of the old socket is handed out as if it came from the new one, and a new
+    // session starts plain, as the server's side of it does
     M_batch->clear();
     M_batch_next = 0;
     M_batch_drained = false;
+    if (M_compression_level != 0 || M_awaited_compression != 0) {
+        setCompressionLevel(0);
+    }
     if (!M_socket || M_socket->fd() == -1) {
         std::cerr << "BasicClinet::connectTo() Failed to create connection." << std::endl;
         M_server_alive = false;
@@ -321,6 +325,46 @@ bool BasicClient::batchPending() const
     return M_socket && M_batch_next < M_batch->count();
 }
 
+namespace {
+
+// One parenthesised expression of printable characters, ending with the zero byte the server
+// sends inside its compressed data (a line break may come before it); parentheses inside
+// double quotes do not count.
+bool looksLikeServerText(const std::string& text)
+{
+    std::size_t end = text.size();
+    if (end == 0 || text[end - 1] != '\0') {
+        return false;
+    }
+    --end;
+    if (end > 0 && text[end - 1] == '\n') {
+        --end;
+    }
+    if (end < 2 || text[0] != '(' || text[end - 1] != ')') {
+        return false;
+    }
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < end; ++i) {
+        const char c = text[i];
+        if (c < 0x20 || c > 0x7e) {
+            return false;
+        }
+        if (c == '"') {
+            quoted = !quoted;
+        }
+        else if (!quoted && c == '(') {
+            ++depth;
+        }
+        else if (!quoted && c == ')' && --depth == 0 && i + 1 != end) {
+            return false;
+        }
+    }
+    return depth == 0 && !quoted;
+}
+
+} // namespace
+
 bool BasicClient::takeAsConfirmation(const char* data, int n)
 {
     if (M_awaited_compression <= 0 || !isZlibStream(data, n)) {
@@ -329,11 +373,12 @@ bool BasicClient::takeAsConfirmation(const char* data, int n)
     if (!M_decompressor) {
         M_decompressor.reset(new GZDecompressor());
     }
-    // A whole message inflates without error and ends with the zero byte sent inside it; a
-    // plain text never gets this far, and a stream cut or spoilt on the way rarely does.
+    // A whole message inflates without error into one of the server's texts. Sync-flushed
+    // data carries no checksum, so a stream spoilt on the way may still inflate: the shape of
+    // the text is what rules most of those out.
     const int rc = M_decompressor->decompress(data, n, M_decompression_message);
-    const bool whole = (rc == Z_BUF_ERROR || rc == Z_STREAM_END) &&
-                       !M_decompression_message.empty() && M_decompression_message.back() == '\0';
+    const bool whole =
+        (rc == Z_BUF_ERROR || rc == Z_STREAM_END) && looksLikeServerText(M_decompression_message);
     if (!whole) {
         return false;
     }

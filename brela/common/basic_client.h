@@ -81,7 +81,8 @@ public:
     //! runs the online or offline loop, then calls agent->handleExit()
     void run(SoccerAgent* agent);
 
-    //! opens a fresh socket to hostname:port; false (and not alive) when that fails
+    //! opens a fresh socket to hostname:port, uncompressed; false (and not alive) when that
+    //! fails
     bool connectTo(const char* hostname, int port, const long& interval_msec);
 
     //! sends msg with its terminating zero byte, compressed when compression is on
