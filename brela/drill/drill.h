@@ -276,9 +276,9 @@ struct Drill
     /*!
       Checks what the types cannot: numbers in 1..11, finite numbers within -1000..1000 (far
       beyond any field, and safe from overflow in sums and squares), non-empty ranges, an
-      outcome without
-      what it needs (captured without a side, out_of_region without a region, a launch at a
-      player the drill does not list, …), a player listed twice, no end condition at all.
+      outcome without what it needs (captured without a side, out_of_region without a region,
+      a launch at a player the drill does not list, …), a player listed twice, no end
+      condition at all.
       \return an empty text when the drill can be played, otherwise what is wrong, one line
     */
     std::string check() const;
