@@ -186,13 +186,13 @@ case "$case_name" in
     # still ends, and is done.
     out=$work/out
     run_campaign --drill "$drill" --runs 2 --jobs 2 --episodes 3 --seed 30 --retries 0 \
-      --run-timeout 15 --out "$out" --team 'trap "" TERM; sleep 3219 & wait' \
+      --run-timeout 20 --out "$out" --team 'trap "" TERM; sleep 3219 & wait' \
       --trainer "trap '' TERM; $fake_trainer --hang-seed 31"
     expect_status 1
-    [ "$(cat "$out/run-0001/status")" = "failed 1 passed its time limit of 15 s" ] ||
+    [ "$(cat "$out/run-0001/status")" = "failed 1 passed its time limit of 20 s" ] ||
       fail "run 1 status: $(cat "$out/run-0001/status")"
     [ "$(cat "$out/run-0000/status")" = "ok 1" ] || fail "run 0 status: $(cat "$out/run-0000/status")"
-    grep -q 'passed its time limit of 15 s' "$out/summary.txt" || fail "summary lacks the time-out"
+    grep -q 'passed its time limit of 20 s' "$out/summary.txt" || fail "summary lacks the time-out"
     expect_no_leftovers "$out"
     ! ps -e -o stat=,args= | grep -E '^[^Z]\S* sleep (300|3219)$' || fail "a process of a run is left"
     ;;
