@@ -75,8 +75,14 @@ expect_no_leftovers() {
 case "$case_name" in
   local)
     # Four seeded runs two at a time; the merged log puts every run's rows in run order behind
-    # run and seed; an identical second call gives the same merged log.
-    out=$work/out
+    # run and seed; an identical second call gives the same merged log. The drill and the
+    # campaign's folder are in a folder whose name a shell would split ('&', a space): filled in
+    # the templates, their paths stay one word.
+    odd="$work/a & b"
+    mkdir -p "$odd"
+    cp "$drill" "$odd/drill.toml"
+    drill=$odd/drill.toml
+    out=$odd/out
     run_campaign --drill "$drill" --runs 4 --jobs 2 --episodes 5 --seed 7 --out "$out" \
       --trainer "$fake_trainer"
     expect_status 0
@@ -129,10 +135,11 @@ case "$case_name" in
   failure_resume)
     # Run 1 fails while a flag file exists: tried twice with its seed, then marked failed with
     # its error lines, while the others keep their results. --resume then runs only what is
-    # failed or missing. Run 2 logs only out_of_time and is flagged as disagreeing.
+    # failed, missing, or done but with a log cut short since. Run 2 logs only out_of_time and
+    # is flagged as disagreeing.
     out=$work/out
     touch "$work/flag"
-    run_campaign --drill "$drill" --runs 3 --jobs 2 --episodes 10 --seed 20 --retries 1 \
+    run_campaign --drill "$drill" --runs 4 --jobs 2 --episodes 10 --seed 20 --retries 1 \
       --out "$out" --trainer "$fake_trainer --fail-seed 21 --fail-while $work/flag --skew-seed 22"
     expect_status 1
     [ "$(cat "$out/run-0001/status")" = "failed 2 the trainer ended with status 1" ] ||
@@ -141,11 +148,12 @@ case "$case_name" in
       "$out/summary.txt" || fail "summary of the failed run: $(sed -n '/^failed runs/,$p' "$out/summary.txt")"
     grep -q '| fake_trainer: seed 21: failing on purpose$' "$out/summary.txt" ||
       fail "the failed run's error lines are not in the summary"
-    [ "$(rows "$out/episodes.csv")" -eq 20 ] || fail "merged rows: $(rows "$out/episodes.csv"), not 20"
+    [ "$(rows "$out/episodes.csv")" -eq 30 ] || fail "merged rows: $(rows "$out/episodes.csv"), not 30"
     [ "$(grep -c -- '--run-one .* 1$' "$out/joblog")" -eq 1 ] || fail "job log: $(cat "$out/joblog")"
 
     rm "$work/flag"
     rm -rf "$out/run-0002"
+    truncate -s -20 "$out/run-0003/episodes.csv"
     kept=$(stat -c '%i %y' "$out/run-0000/episodes.csv")
     run_campaign --resume "$out"
     expect_status 0
@@ -153,13 +161,15 @@ case "$case_name" in
     [ "$(cat "$out/run-0000/status")" = "ok 1" ] || fail "run 0 status: $(cat "$out/run-0000/status")"
     [ "$(cat "$out/run-0001/status")" = "ok 1" ] || fail "run 1 status: $(cat "$out/run-0001/status")"
     [ "$(cat "$out/run-0002/status")" = "ok 1" ] || fail "run 2 was not run again"
-    [ "$(rows "$out/episodes.csv")" -eq 30 ] || fail "merged rows after --resume: $(rows "$out/episodes.csv")"
-    grep -q '^runs: 3 done, 0 failed or not run$' "$out/summary.txt" || fail "summary after --resume"
+    [ "$(cat "$out/run-0003/status")" = "ok 1" ] || fail "run 3 status: $(cat "$out/run-0003/status")"
+    [ "$(rows "$out/run-0003/episodes.csv")" -eq 10 ] || fail "run 3's cut log was not run again"
+    [ "$(rows "$out/episodes.csv")" -eq 40 ] || fail "merged rows after --resume: $(rows "$out/episodes.csv")"
+    grep -q '^runs: 4 done, 0 failed or not run$' "$out/summary.txt" || fail "summary after --resume"
     grep -q '^      2          22          ok        10      0.0\*        100.0\*' "$out/summary.txt" ||
       fail "run 2 is not flagged: $(sed -n '/^per run/,/^$/p' "$out/summary.txt")"
     grep -q '^  run 2 (seed 22): out_of_time 100.0 % (72.2 to 100.0 %), the other runs' "$out/summary.txt" ||
       fail "run 2 is not listed as disagreeing"
-    ! grep -q '^      [01] .*\*' "$out/summary.txt" || fail "runs 0 or 1 flagged"
+    ! grep -q '^      [013] .*\*' "$out/summary.txt" || fail "runs 0, 1 or 3 flagged"
 
     # The merge by hand gives the same results.
     cp "$out/summary.txt" "$work/summary.txt"
@@ -171,15 +181,42 @@ case "$case_name" in
     ;;
 
   timeout)
-    # A run that hangs passes its time limit: ended with everything it started, marked failed.
+    # A run that hangs passes its time limit: ended with everything it started, marked failed
+    # with that reason. Its trainer and the teams ignore TERM: run 0, whose trainer succeeds,
+    # still ends, and is done.
     out=$work/out
     run_campaign --drill "$drill" --runs 2 --jobs 2 --episodes 3 --seed 30 --retries 0 \
-      --run-timeout 10 --out "$out" --trainer "$fake_trainer --hang-seed 31"
+      --run-timeout 20 --out "$out" --team 'trap "" TERM; sleep 3219 & wait' \
+      --trainer "trap '' TERM; $fake_trainer --hang-seed 31"
     expect_status 1
-    [ "$(cat "$out/run-0001/status")" = "failed 1 passed its time limit of 10 s" ] ||
+    [ "$(cat "$out/run-0001/status")" = "failed 1 passed its time limit of 20 s" ] ||
       fail "run 1 status: $(cat "$out/run-0001/status")"
     [ "$(cat "$out/run-0000/status")" = "ok 1" ] || fail "run 0 status: $(cat "$out/run-0000/status")"
-    grep -q 'passed its time limit of 10 s' "$out/summary.txt" || fail "summary lacks the time-out"
+    grep -q 'passed its time limit of 20 s' "$out/summary.txt" || fail "summary lacks the time-out"
+    expect_no_leftovers "$out"
+    ! ps -e -o stat=,args= | grep -E '^[^Z]\S* sleep (300|3219)$' || fail "a process of a run is left"
+    ;;
+
+  reasons)
+    # Why a run failed, as its status and the summary say: the trainer is blamed only when it
+    # is the one that failed.
+    out=$work/out
+    touch "$work/flag"
+    run_campaign --drill "$drill" --runs 3 --jobs 2 --episodes 3 --seed 80 --retries 0 \
+      --out "$out" \
+      --server 'case {seed} in 80) kill -KILL $PPID; exit 9 ;; 81) exit 3 ;; esac; exec {sim_server} --port {trainer_port} --synch --seed {seed} --log {dir}/sim.log' \
+      --trainer "$fake_trainer --fail-seed 82 --fail-while $work/flag"
+    expect_status 1
+    while IFS='|' read -r run reason; do
+      [ "$(cat "$out/run-000$run/status")" = "failed 1 $reason" ] ||
+        fail "run $run status: $(cat "$out/run-000$run/status")"
+      grep -qxF "  run $run (seed $((80 + run)), run-000$run): failed after 1 attempt: $reason" \
+        "$out/summary.txt" || fail "summary of run $run: $(sed -n '/^failed runs/,$p' "$out/summary.txt")"
+    done <<'EOF'
+0|the run ended with status 137
+1|the server ended (status 3) before it answered
+2|the trainer ended with status 1
+EOF
     expect_no_leftovers "$out"
     ;;
 
@@ -199,6 +236,19 @@ case "$case_name" in
       done
       [ "$(cat "$out"/run-000[01]/trainer.err 2>/dev/null | grep -c hanging)" -eq 2 ] ||
         fail "the two runs did not start"
+      if [ "$target" = campaign ]; then
+        # A second campaign on the folder, new or resumed, is refused and touches nothing (the
+        # statuses below are the first campaign's).
+        refused() {
+          status=0
+          "$campaign" "$@" >/dev/null 2>"$work/second.txt" || status=$?
+          [ "$status" -eq 2 ] &&
+            [ "$(cat "$work/second.txt")" = "campaign: '$out' is in use by another campaign" ] ||
+            fail "second campaign $*: status $status, $(cat "$work/second.txt")"
+        }
+        refused --build "$build" --drill "$drill" --runs 1 --episodes 1 --out "$out" --trainer "$fake_trainer"
+        refused --resume "$out"
+      fi
       if [ "$target" = campaign ]; then kill -INT "$pid"; else kill -INT -- "-$pid"; fi
       status=0
       wait "$pid" || status=$?
