@@ -189,6 +189,13 @@ std::string checkFacing(const Facing& facing, const std::string& path)
            " is not a kind of facing";
 }
 
+// where a player or a parked side goes, and which way it faces
+std::string checkPlacement(const Area& area, const Facing& facing, const std::string& path)
+{
+    std::string error = checkArea(area, path, true);
+    return error.empty() ? checkFacing(facing, path) : error;
+}
+
 // The say command carries its text bare, inside parentheses.
 bool sayable(const std::string& text)
 {
@@ -273,10 +280,7 @@ private:
             const std::string path = "setup.players[" + std::to_string(i) + ']';
             std::string error = checkPlayer(p.player, path);
             if (error.empty()) {
-                error = checkArea(p.area, path, true);
-            }
-            if (error.empty()) {
-                error = checkFacing(p.facing, path);
+                error = checkPlacement(p.area, p.facing, path);
             }
             if (!error.empty()) {
                 return error;
@@ -338,10 +342,7 @@ private:
             const std::string path = "setup.park[" + std::to_string(i) + ']';
             std::string error = checkSide(p.side, path + ".side");
             if (error.empty()) {
-                error = checkArea(p.area, path, true);
-            }
-            if (error.empty()) {
-                error = checkFacing(p.facing, path);
+                error = checkPlacement(p.area, p.facing, path);
             }
             if (!error.empty()) {
                 return error;
