@@ -312,22 +312,21 @@ bool GlobalWorldModel::canSendFreeform() const
     return playon_period % SP.freeformWaitPeriod() < SP.freeformSendPeriod();
 }
 
+double GlobalWorldModel::kickableArea(const GlobalPlayerObject& p) const
+{
+    const int id = heteroID(p.side(), p.unum());
+    if (id != Hetero_Unknown) {
+        if (const PlayerType* type = PlayerTypeSet::i().get(id)) {
+            return type->kickableArea();
+        }
+    }
+    return ServerParam::i().defaultKickableArea();
+}
+
 bool GlobalWorldModel::existKickablePlayer() const
 {
-    const ServerParam& SP = ServerParam::i();
-
     for (const GlobalPlayerObject& p : M_players) {
-        double kickable_area = SP.defaultKickableArea();
-
-        const int id = heteroID(p.side(), p.unum());
-        if (id != Hetero_Unknown) {
-            const PlayerType* type = PlayerTypeSet::i().get(id);
-            if (type) {
-                kickable_area = type->kickableArea();
-            }
-        }
-
-        if (p.pos().dist(M_ball.pos()) < kickable_area) {
+        if (p.pos().dist(M_ball.pos()) < kickableArea(p)) {
             return true;
         }
     }

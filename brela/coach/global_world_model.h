@@ -118,6 +118,8 @@ public:
     int freeformSendCount() const { return M_freeform_send_count; }
     bool canSendFreeform() const;
 
+    //! the player's kickable area: its type's when known, the server's default otherwise
+    double kickableArea(const GlobalPlayerObject& p) const;
     bool existKickablePlayer() const;
     const GlobalPlayerObject* getPlayerNearestTo(const Vector2D& point) const;
     BallStatus getBallStatus() const;

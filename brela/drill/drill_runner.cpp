@@ -2,7 +2,6 @@
 
 #include <brela/coach/global_object.h>
 #include <brela/coach/global_world_model.h>
-#include <brela/common/player_type.h>
 #include <brela/common/server_param.h>
 #include <brela/util/random.h>
 
@@ -608,7 +607,6 @@ void DrillRunner::endEpisode(const EndFound& found)
 
 const GlobalPlayerObject* findKickablePlayer(const GlobalWorldModel& world, const PlayerRef& who)
 {
-    const ServerParam& SP = ServerParam::i();
     const Vector2D& ball = world.ball().pos();
 
     const GlobalPlayerObject* nearest = nullptr;
@@ -617,16 +615,8 @@ const GlobalPlayerObject* findKickablePlayer(const GlobalWorldModel& world, cons
         if (!matches(who, p.side(), p.unum())) {
             continue;
         }
-        double kickable_area = SP.defaultKickableArea();
-        const int id = world.heteroID(p.side(), p.unum());
-        if (id != Hetero_Unknown) {
-            if (const PlayerType* type = PlayerTypeSet::i().get(id)) {
-                kickable_area = type->kickableArea();
-            }
-        }
-
         const double dist = p.pos().dist(ball);
-        if (dist < kickable_area && (!nearest || dist < nearest_dist)) {
+        if (dist < world.kickableArea(p) && (!nearest || dist < nearest_dist)) {
             nearest = &p;
             nearest_dist = dist;
         }
