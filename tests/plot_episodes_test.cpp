@@ -79,6 +79,11 @@ TEST_F(PlotEpisodesTest, DrawsTheInterceptLogAsBefore)
     std::string err;
     EXPECT_EQ(0, plot({log, png}, err)) << err;
     EXPECT_TRUE(isPng(png));
+
+    // speeds in the server's unit
+    const std::string svg = file("intercept.svg");
+    ASSERT_EQ(0, plot({log, svg}, err)) << err;
+    EXPECT_NE(std::string::npos, brela_test::readFile(svg).find("launch speed (m/cycle)"));
 }
 
 TEST_F(PlotEpisodesTest, DrawsEachOutcomesRollingShareOfADrillOrACampaignLog)
@@ -117,6 +122,30 @@ TEST_F(PlotEpisodesTest, DrawsEachOutcomesRollingShareOfADrillOrACampaignLog)
               "3\t50\t25\t25\t0\n"
               "4\t66.6667\t0\t33.3333\t0\n",
               brela_test::readFile(table));
+}
+
+TEST_F(PlotEpisodesTest, LeavesInterruptedEpisodesOutAndSaysWhatAWindowHolds)
+{
+    // An episode that the match's schedule cut is in no share; untouched has its place in the
+    // checking order, after reached. The title says that a window of a merged log holds its
+    // episodes of every run.
+    const std::string merged =
+        file("cut.csv", "run,seed," + std::string(DRILL_HEADER) +
+                            "0,5,pass,1,0,none,30,30,untouched,none,none,none,none\n"
+                            "0,5,pass,2,30,none,80,50,interrupted,none,none,none,none\n"
+                            "1,6,pass,1,0,none,12,12,out_of_bounds,none,none,none,none\n"
+                            "1,6,pass,2,12,none,40,28,reached,l,2,none,none\n");
+    const std::string svg = file("cut.svg");
+    const std::string table = file("cut.tsv");
+    std::string err;
+    ASSERT_EQ(0, plot({"--window", "2", "--data", table, merged, svg}, err)) << err;
+    EXPECT_EQ("episode\treached\tuntouched\tout_of_bounds\n2\t33.3333\t33.3333\t33.3333\n",
+              brela_test::readFile(table));
+    const std::string picture = brela_test::readFile(svg);
+    EXPECT_NE(std::string::npos,
+              picture.find("pass: 3 episodes in 2 runs (and 1 interrupted, in no share)"));
+    EXPECT_NE(std::string::npos,
+              picture.find("in a window of the last 2 episodes of each run (4 episodes)"));
 }
 
 TEST_F(PlotEpisodesTest, RefusesAMalformedLogWithOneLine)

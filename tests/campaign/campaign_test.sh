@@ -29,10 +29,10 @@ skip() {
 
 command -v parallel >/dev/null || skip "GNU parallel is missing (scripts/setup installs it)"
 
-# The fake trainer does not read the drill, but the stand-in fields the players it lists.
+# The fake trainer takes only the drill's name, but the stand-in fields the players it lists.
 drill=$work/drill.toml
 cp "$root/drills/intercept.toml" "$drill"
-fake_trainer="$fake --seed {seed} --episodes {episodes} --episode-log {episode_log} --port {trainer_port}"
+fake_trainer="$fake --seed {seed} --episodes {episodes} --episode-log {episode_log} --port {trainer_port} --drill {drill}"
 
 # Runs the campaign; its status in $status, its output in $work/out.txt and $work/err.txt.
 run_campaign() {
@@ -111,16 +111,22 @@ case "$case_name" in
 
     # The merge by hand reads what the runs left: a log spoiled after its run ended takes the run
     # out with the line at fault, and a drill's own outcome gets a column of its own.
+    # An episode cut by the match's schedule is counted apart, in no share.
     sed -i '3s/.*/intercept,2,cut/' "$out/run-0001/episodes.csv"
     sed -i '2s/,out_of_time,none,none,/,held_long,l,4,/' "$out/run-0000/episodes.csv"
+    sed -i '6s/,out_of_time,/,interrupted,/' "$out/run-0000/episodes.csv"
     status=0
     "$campaign" --merge "$out" >/dev/null 2>&1 || status=$?
     expect_status 1
     grep -q "^  run 1 (seed 8, run-0001): failed after 1 attempt: its episode log cannot be merged: $out/run-0001/episodes.csv:3: 3 columns where the log has 11$" \
-      "$out/summary.txt" || fail "spoiled log: $(sed -n '/^failed runs/,$p' "$out/summary.txt")"
+      "$out/summary.txt" || fail "spoiled log: $(sed -n '/^runs not done/,$p' "$out/summary.txt")"
     [ "$(rows "$out/episodes.csv")" -eq 15 ] || fail "merged rows without run 1: $(rows "$out/episodes.csv")"
-    grep -q '^  held_long  *1  *6.7 %' "$out/summary.txt" ||
+    grep -q '^  held_long  *1  *7.1 %' "$out/summary.txt" ||
       fail "no column of the drill's own outcome: $(sed -n '/^outcomes/,/^$/p' "$out/summary.txt")"
+    grep -q '^episodes: 14 ended, 1 interrupted, 15 rows' "$out/summary.txt" &&
+      grep -q '^  interrupted  *1   apart: ' "$out/summary.txt" &&
+      ! grep -q '^  interrupted .*%' "$out/summary.txt" ||
+      fail "interrupted episode: $(sed -n '/^episodes/,/^$/p;/^outcomes/,/^$/p' "$out/summary.txt")"
 
     # A folder that is not a campaign's is left alone.
     mkdir -p "$work/other"
@@ -145,18 +151,25 @@ case "$case_name" in
     [ "$(cat "$out/run-0001/status")" = "failed 2 the trainer ended with status 1" ] ||
       fail "run 1 status: $(cat "$out/run-0001/status")"
     grep -q '^  run 1 (seed 21, run-0001): failed after 2 attempts: the trainer ended with status 1$' \
-      "$out/summary.txt" || fail "summary of the failed run: $(sed -n '/^failed runs/,$p' "$out/summary.txt")"
+      "$out/summary.txt" || fail "summary of the failed run: $(sed -n '/^runs not done/,$p' "$out/summary.txt")"
     grep -q '| fake_trainer: seed 21: failing on purpose$' "$out/summary.txt" ||
       fail "the failed run's error lines are not in the summary"
     [ "$(rows "$out/episodes.csv")" -eq 30 ] || fail "merged rows: $(rows "$out/episodes.csv"), not 30"
     [ "$(grep -c -- '--run-one .* 1$' "$out/joblog")" -eq 1 ] || fail "job log: $(cat "$out/joblog")"
 
+    # The drill file is edited before the resume: the campaign goes on with its own copy.
     rm "$work/flag"
     rm -rf "$out/run-0002"
     truncate -s -20 "$out/run-0003/episodes.csv"
     kept=$(stat -c '%i %y' "$out/run-0000/episodes.csv")
+    sed -i 's/^name = .*/name = "edited"/' "$drill"
     run_campaign --resume "$out"
     expect_status 0
+    grep -qxF "campaign: $drill has changed since the campaign began; its runs go on with the campaign's copy $out/drill.toml" \
+      "$work/err.txt" || fail "no word of the edited drill: $(cat "$work/err.txt")"
+    [ "$(tail -n +2 "$out/episodes.csv" | cut -d, -f3 | sort -u)" = intercept ] ||
+      fail "drills in the merged log: $(tail -n +2 "$out/episodes.csv" | cut -d, -f3 | sort -u | tr '\n' ' ')"
+    cmp -s "$root/drills/intercept.toml" "$out/drill.toml" || fail "the campaign's copy changed"
     [ "$(stat -c '%i %y' "$out/run-0000/episodes.csv")" = "$kept" ] || fail "--resume ran run 0 again"
     [ "$(cat "$out/run-0000/status")" = "ok 1" ] || fail "run 0 status: $(cat "$out/run-0000/status")"
     [ "$(cat "$out/run-0001/status")" = "ok 1" ] || fail "run 1 status: $(cat "$out/run-0001/status")"
@@ -202,21 +215,25 @@ case "$case_name" in
     # is the one that failed.
     out=$work/out
     touch "$work/flag"
-    run_campaign --drill "$drill" --runs 3 --jobs 2 --episodes 3 --seed 80 --retries 0 \
+    run_campaign --drill "$drill" --runs 4 --jobs 2 --episodes 4 --seed 80 --retries 0 \
       --out "$out" \
       --server 'case {seed} in 80) kill -KILL $PPID; exit 9 ;; 81) exit 3 ;; esac; exec {sim_server} --port {trainer_port} --synch --seed {seed} --log {dir}/sim.log' \
-      --trainer "$fake_trainer --fail-seed 82 --fail-while $work/flag"
+      --trainer "$fake_trainer --fail-seed 82 --fail-while $work/flag --silent-seed 83"
     expect_status 1
     while IFS='|' read -r run reason; do
       [ "$(cat "$out/run-000$run/status")" = "failed 1 $reason" ] ||
         fail "run $run status: $(cat "$out/run-000$run/status")"
       grep -qxF "  run $run (seed $((80 + run)), run-000$run): failed after 1 attempt: $reason" \
-        "$out/summary.txt" || fail "summary of run $run: $(sed -n '/^failed runs/,$p' "$out/summary.txt")"
+        "$out/summary.txt" || fail "summary of run $run: $(sed -n '/^runs not done/,$p' "$out/summary.txt")"
     done <<'EOF'
 0|the run ended with status 137
 1|the server ended (status 3) before it answered
 2|the trainer ended with status 1
+3|the server fell silent before the end of the match
 EOF
+    # the trainer's own line, though its summary lines came after it
+    grep -qxF '      | trainer: ***ERROR*** the server fell silent at cycle 2999 before the end of the match' \
+      "$out/summary.txt" || fail "no trainer's line for run 3: $(sed -n '/run 3/,$p' "$out/summary.txt")"
     expect_no_leftovers "$out"
     ;;
 
@@ -258,8 +275,14 @@ EOF
         [ "$(cat "$out/run-000$i/status")" = "failed 1 interrupted: the campaign was stopped" ] ||
           fail "($target) run $i status: $(cat "$out/run-000$i/status")"
       done
-      [ "$(cat "$out/run-0002/status")" = "failed 0 interrupted: the campaign was stopped" ] ||
+      [ "$(cat "$out/run-0002/status")" = "interrupted 0" ] ||
         fail "($target) run 2 status: $(cat "$out/run-0002/status")"
+      grep -qxF '  run 2 (seed 42, run-0002): interrupted (not run)' "$out/summary.txt" ||
+        fail "($target) run 2 in the summary: $(sed -n '/^runs not done/,$p' "$out/summary.txt")"
+      # nothing to draw: no picture, and the summary says why
+      [ ! -e "$out/episodes.png" ] || fail "($target) a picture without episodes"
+      grep -q '^  no ended episode, so no picture (episodes.png)$' "$out/summary.txt" ||
+        fail "($target) the summary: $(sed -n '/^outcomes/,/^$/p' "$out/summary.txt")"
       grep -q -- "--resume $out" "$work/err.txt" || fail "($target) no word of --resume"
     done
     ;;
@@ -330,6 +353,41 @@ EOF
     [ "${ports[0]}" != "${ports[1]}" ] || fail "both runs got the ports from ${ports[0]}"
     expect_no_leftovers "$out"
     ! ps -e -o stat=,args= | grep -E '^[^Z]\S* sleep 321[78]$' || fail "a team is left running"
+    ;;
+
+  drill_check)
+    # Without --build the campaign takes the programs of a build folder that has them (here
+    # those of a stand-in repository, whose build/ holds them) and builds nothing. A drill file
+    # the trainer cannot use then stops a campaign before anything is made or removed, with the
+    # reader's line: the earlier campaign in the folder stays as it was.
+    fake_root=$work/root
+    mkdir -p "$fake_root/scripts" "$fake_root/build/tools/sim_server" \
+      "$fake_root/build/tools/campaign_merge"
+    ln -s "$campaign" "$fake_root/scripts/campaign"
+    ln -s "$root/scripts/plot-episodes" "$fake_root/scripts/plot-episodes"
+    for program in sample_trainer tools/sim_server/sim_server tools/campaign_merge/campaign_merge; do
+      ln -s "$build/$program" "$fake_root/build/$program"
+    done
+    out=$work/out
+    in_work() {
+      status=0
+      (cd "$work" && "$fake_root/scripts/campaign" "$@") >"$work/out.txt" 2>"$work/err.txt" ||
+        status=$?
+    }
+    in_work --drill drill.toml --runs 1 --episodes 2 --out out --trainer "$fake_trainer"
+    expect_status 0
+    grep -qxF "campaign: the programs in $fake_root/build (--build DIR for others)" "$work/err.txt" &&
+      ! grep -q building "$work/err.txt" || fail "programs: $(cat "$work/err.txt")"
+    cp "$out/campaign.conf" "$work/conf"
+
+    sed 's/^unum = 1$/unum = 12/' "$drill" >"$work/bad.toml"
+    in_work --drill bad.toml --runs 2 --episodes 2 --out out --trainer "$fake_trainer"
+    expect_status 2
+    [ "$(grep -v '^campaign: the programs in ' "$work/err.txt" | grep -c .)" -eq 1 ] &&
+      grep -qE '^bad\.toml:[0-9]+:[0-9]+: setup\.players\[0\]\.unum: 12 is outside 1\.\.11$' \
+        "$work/err.txt" || fail "refusal: $(cat "$work/err.txt")"
+    [ "$(cat "$out/run-0000/status")" = "ok 1" ] && cmp -s "$work/conf" "$out/campaign.conf" &&
+      [ ! -e "$out/run-0001" ] || fail "the refused campaign touched the earlier one"
     ;;
 
   done_when)

@@ -24,6 +24,12 @@ namespace {
 const char* const PROGRAM = "campaign_merge";
 constexpr int ERROR_TAIL_LINES = 5;
 constexpr std::size_t ERROR_LINE_WIDTH = 200;
+// How far back from a *.err file's end its last error line is looked for.
+constexpr std::streamoff ERROR_SEARCH_BYTES = 65536;
+// The mark of a program's error line (the trainer's and the library's own).
+const char* const ERROR_MARK = "***ERROR***";
+// The outcome of an episode that the match's schedule cut: listed apart, in no share.
+const char* const INTERRUPTED_NAME = "interrupted";
 
 void usage(std::ostream& os)
 {
@@ -34,7 +40,8 @@ void usage(std::ostream& os)
           "episodes ended, 1 otherwise (the reason on standard error).\n"
           "--merge: reads DIR/run-NNNN/ for runs 0 to N-1 (run i has seed S+i) and writes\n"
           "DIR/episodes.csv and DIR/summary.txt; status 0 when every run is done, 1 when a\n"
-          "run failed or did not run, 2 when the results cannot be written.\n";
+          "run failed or did not run, 2 when the results cannot be written. Episodes whose\n"
+          "outcome is interrupted are counted apart and left out of the shares.\n";
 }
 
 bool readNumber(const char* text, unsigned long max, unsigned long& value)
@@ -60,8 +67,9 @@ struct Run
     enum State
     {
         OK,
-        FAILED,     //!< the campaign gave up on it
-        UNFINISHED, //!< started, never marked done (killed from outside, or still running)
+        FAILED,      //!< the campaign gave up on it
+        UNFINISHED,  //!< started, never marked done (killed from outside, or still running)
+        INTERRUPTED, //!< the campaign was stopped before the run started
         NOT_RUN,
     };
 
@@ -71,7 +79,8 @@ struct Run
     std::string attempts;
     std::string reason;
     // What the tables need of a done run, kept small: a campaign may have many runs.
-    int episodes = 0; //!< ended
+    int episodes = 0;    //!< ended, the interrupted ones aside
+    int interrupted = 0; //!< cut by the match's schedule
     int counts[brela::OUTCOME_COUNT] = {};
     std::vector<int> custom_counts; //!< by the campaign's custom outcome index
     std::string median = "-";
@@ -114,18 +123,31 @@ std::string printable(const std::string& line)
     return out;
 }
 
-//! the last lines of a file, read from its end so that a huge file costs no more than a small one
-std::vector<std::string> lastLines(const std::string& path, int count)
+// What the summary shows of a *.err file.
+struct ErrorTail
 {
-    std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
+    std::string error_line; //!< its last error line, when the last lines do not hold it
+    bool gap = false;       //!< lines left out between the error line and the last lines
     std::vector<std::string> lines;
+};
+
+/*!
+  The last lines of a file, read from its end so that a huge file costs no more than a small
+  one; and its last error line when they do not hold it: a program's summary lines after its
+  error would hide why it failed.
+*/
+ErrorTail lastLines(const std::string& path, int count)
+{
+    ErrorTail shown;
+    std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
     if (!in) {
-        return lines;
+        return shown;
     }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    const std::streamoff start = std::max<std::streamoff>(0, size - 8192);
+    const std::streamoff start = std::max<std::streamoff>(0, size - ERROR_SEARCH_BYTES);
     in.seekg(start);
+    std::vector<std::string> lines;
     std::string line;
     bool first = start > 0; // a line cut by the start of the window is dropped
     while (std::getline(in, line)) {
@@ -136,15 +158,23 @@ std::vector<std::string> lastLines(const std::string& path, int count)
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        lines.push_back(printable(line));
+        lines.push_back(line);
     }
     while (!lines.empty() && lines.back().empty()) {
         lines.pop_back();
     }
-    if (static_cast<int>(lines.size()) > count) {
-        lines.erase(lines.begin(), lines.end() - count);
+    const std::size_t from = lines.size() - std::min(lines.size(), static_cast<std::size_t>(count));
+    for (std::size_t i = from; i-- > 0;) {
+        if (lines[i].find(ERROR_MARK) != std::string::npos) {
+            shown.error_line = printable(lines[i]);
+            shown.gap = i + 1 < from;
+            break;
+        }
     }
-    return lines;
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        shown.lines.push_back(printable(lines[i]));
+    }
+    return shown;
 }
 
 //! the run's *.err files, by name
@@ -224,6 +254,11 @@ void readRun(const std::string& dir, Run& run, CustomNames& customs, Pooled& poo
         run.state = Run::UNFINISHED;
         run.reason = "started but never ended (killed from outside, or still running)";
     }
+    else if (state == "interrupted") {
+        run.state = Run::INTERRUPTED;
+        run.reason = "not run";
+        return;
+    }
     else {
         run.state = Run::NOT_RUN;
         run.reason = "did not run";
@@ -236,10 +271,18 @@ void readRun(const std::string& dir, Run& run, CustomNames& customs, Pooled& poo
     std::vector<std::string> rows;
     std::vector<brela::Episode> episodes;
     std::string error;
+    int interrupted = 0;
     const bool read = brela::readEpisodeLogFile(
         folder + "/episodes.csv",
-        [&rows, &episodes, &customs](const std::string& text, const brela::EpisodeLogRow& row) {
+        [&rows, &episodes, &customs, &interrupted](const std::string& text,
+                                                   const brela::EpisodeLogRow& row) {
             rows.push_back(text);
+            // By its name, whether the library reads it as an outcome of its own or not: in
+            // no share, nor among the lengths.
+            if (row.outcome == INTERRUPTED_NAME) {
+                ++interrupted;
+                return;
+            }
             episodes.push_back(row.episode);
             if (row.episode.outcome == brela::Outcome::CUSTOM) {
                 episodes.back().custom_index = customs.index(row.outcome);
@@ -252,6 +295,8 @@ void readRun(const std::string& dir, Run& run, CustomNames& customs, Pooled& poo
         return;
     }
 
+    run.interrupted = interrupted;
+    pooled.counts.interrupted += interrupted;
     brela::DrillSummary summary;
     for (const brela::Episode& e : episodes) {
         countEpisode(run, e);
@@ -311,6 +356,8 @@ std::string stateText(Run::State state)
         return "failed";
     case Run::UNFINISHED:
         return "unfinished";
+    case Run::INTERRUPTED:
+        return "interrupted";
     case Run::NOT_RUN:
         break;
     }
@@ -357,16 +404,24 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
     }
     os << "\n";
     os << "runs: " << done << " done, " << failed << " failed or not run\n";
-    os << "episodes: " << ended << " ended, " << pooled.rows
-       << " rows in episodes.csv (the done runs)\n";
+    const int interrupted = pooled.counts.interrupted;
+    os << "episodes: " << ended << " ended, ";
+    if (interrupted > 0) {
+        os << interrupted << " interrupted, ";
+    }
+    os << pooled.rows << " rows in episodes.csv (the done runs)\n";
 
     os << "\noutcomes over all done runs (share, 95 % Wilson interval):\n";
     if (ended == 0) {
-        os << "  no ended episode\n";
+        // scripts/campaign draws no picture then: it would be empty
+        os << "  no ended episode, so no picture (episodes.png)\n";
     }
     std::size_t width = 8;
     for (const Column& c : columns) {
         width = std::max(width, c.name.size());
+    }
+    if (interrupted > 0) {
+        width = std::max(width, std::string(INTERRUPTED_NAME).size());
     }
     for (const Column& c : columns) {
         const int count = countOf(pooled.counts, c);
@@ -379,6 +434,11 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
         os << "  episode length: median " << lengthText(pooled.summary, 0.5)
            << " cycles, 90th percentile " << lengthText(pooled.summary, 0.9) << " cycles\n";
     }
+    if (interrupted > 0) {
+        os << "  " << std::left << std::setw(static_cast<int>(width)) << INTERRUPTED_NAME
+           << std::right << std::setw(8) << interrupted
+           << "   apart: cut by the match's schedule, in no share and no length\n";
+    }
 
     // Each done run against the other done runs taken together: an outcome whose intervals
     // do not overlap marks a run that disagrees with the rest.
@@ -389,8 +449,11 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
     for (const Column& c : columns) {
         os << std::setw(static_cast<int>(std::max<std::size_t>(c.name.size(), 6) + 3)) << c.name;
     }
-    os << std::setw(9) << "median"
-       << "\n";
+    os << std::setw(9) << "median";
+    if (interrupted > 0) {
+        os << std::setw(14) << INTERRUPTED_NAME;
+    }
+    os << "\n";
     std::vector<std::string> disagreements;
     int disagreeing = 0;
     for (const Run& run : runs) {
@@ -422,7 +485,12 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
             }
             os << std::setw(w - 1) << percent(mine.share) << (flag ? '*' : ' ');
         }
-        os << std::setw(9) << (run.state == Run::OK ? run.median : std::string("-")) << "\n";
+        os << std::setw(9) << (run.state == Run::OK ? run.median : std::string("-"));
+        if (interrupted > 0) {
+            os << std::setw(14)
+               << (run.state == Run::OK ? std::to_string(run.interrupted) : std::string("-"));
+        }
+        os << "\n";
         disagreeing += disagreements.size() > before ? 1 : 0;
     }
     os << "\nruns that disagree with the rest: "
@@ -431,13 +499,17 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
         os << "  " << d << "\n";
     }
 
-    os << "\nfailed runs: " << (failed == 0 ? "none" : std::to_string(failed)) << "\n";
+    os << "\nruns not done: " << (failed == 0 ? "none" : std::to_string(failed)) << "\n";
     for (const Run& run : runs) {
         if (run.state == Run::OK) {
             continue;
         }
         os << "  run " << run.number << " (seed " << run.seed << ", " << runName(run.number)
            << "): " << stateText(run.state);
+        if (run.state == Run::INTERRUPTED) {
+            os << " (" << run.reason << ")\n";
+            continue;
+        }
         if (!run.attempts.empty() && run.state == Run::FAILED) {
             os << " after " << run.attempts << " attempt" << (run.attempts == "1" ? "" : "s");
         }
@@ -447,12 +519,15 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
         }
         const std::string folder = dir + "/" + runName(run.number);
         for (const std::string& name : errorFiles(folder)) {
-            const std::vector<std::string> tail = lastLines(folder + "/" + name, ERROR_TAIL_LINES);
-            if (tail.empty()) {
+            const ErrorTail tail = lastLines(folder + "/" + name, ERROR_TAIL_LINES);
+            if (tail.lines.empty()) {
                 continue;
             }
             os << "    last lines of " << name << ":\n";
-            for (const std::string& line : tail) {
+            if (!tail.error_line.empty()) {
+                os << "      | " << tail.error_line << "\n" << (tail.gap ? "      ...\n" : "");
+            }
+            for (const std::string& line : tail.lines) {
                 os << "      | " << line << "\n";
             }
         }
