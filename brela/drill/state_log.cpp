@@ -74,10 +74,20 @@ void renderHeader(char* out, long long count)
     out[StateLog::HEADER_SIZE - 1] = '\n';
 }
 
-// Byte by byte, so that the file is little-endian whatever the host (a compiler makes one
-// store of it on a little-endian one).
+// The file is little-endian whatever the host; on a little-endian one a number is copied as it
+// is (a byte loop is not merged into one store: the bytes may alias anything).
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+const bool LITTLE_ENDIAN_HOST = true;
+#else
+const bool LITTLE_ENDIAN_HOST = false;
+#endif
+
 void putU32(unsigned char* p, std::uint32_t v)
 {
+    if (LITTLE_ENDIAN_HOST) {
+        std::memcpy(p, &v, sizeof(v));
+        return;
+    }
     for (int i = 0; i < 4; ++i) {
         p[i] = static_cast<unsigned char>(v >> (8 * i));
     }
@@ -91,6 +101,10 @@ void putI32(unsigned char* p, long v)
 
 void putF64(unsigned char* p, double v)
 {
+    if (LITTLE_ENDIAN_HOST) {
+        std::memcpy(p, &v, sizeof(v));
+        return;
+    }
     std::uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof(bits));
     for (int i = 0; i < 8; ++i) {
