@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         std::vector<brela::SetupRecord> again;
         if (!brela::parseSetupLog(written, "again.jsonl", again, error) ||
-            again.size() != records.size())
-        {
+            again.size() != records.size()) {
             std::abort();
         }
         std::string rewritten;

@@ -168,9 +168,9 @@ TEST(EpisodeSignalTest, WrittenSignalsReadBack)
     for (const End& e : ends) {
         brela::writeEndSignal(text, "shot", 7, e.outcome, e.side, e.unum, e.cycles);
         EXPECT_EQ(text, e.text);
-        EXPECT_EQ(brela::writeEndSignal(buf, sizeof(buf), "shot", 7, e.outcome, e.side, e.unum,
-                                        e.cycles),
-                  text.size());
+        EXPECT_EQ(
+            brela::writeEndSignal(buf, sizeof(buf), "shot", 7, e.outcome, e.side, e.unum, e.cycles),
+            text.size());
         EXPECT_EQ(std::string(buf), text);
 
         ASSERT_TRUE(brela::readSignalText(text, signal)) << text;
@@ -287,7 +287,7 @@ TEST(EpisodeSignalTest, CheckRefusesNamesThatCannotReachThePlayers)
         {"a\tb", "drill name 'a?b' cannot go into an episode signal: byte 0x09 is not a "
                  "printable ASCII character"},
         {"caf\xe9", "drill name 'caf?' cannot go into an episode signal: byte 0xe9 is not "
-                     "a printable ASCII character"},
+                    "a printable ASCII character"},
     };
     for (const auto& b : bad) {
         EXPECT_EQ(brela::checkEpisodeSignals(b.name, outcomes), b.reason);

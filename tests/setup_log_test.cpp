@@ -186,8 +186,7 @@ TEST(SetupLogTest, UnusableFilesAreRefusedWithTheirPlace)
                                "(episodes go up)"},
         {second + "\n" + good,
          "f.jsonl:2: episode: 1 does not come after episode 2 of line 1 (episodes go up)"},
-        {edit("\"ball\":{\"pos\":[36.125,-0.1]",
-              "\"ball\":{\"pos\":[36.125]"),
+        {edit("\"ball\":{\"pos\":[36.125,-0.1]", "\"ball\":{\"pos\":[36.125]"),
          "f.jsonl:1: ball.pos: not a point [x, y]"},
         {edit("\"vel\":[0.0,-0.0]", "\"vel\":[1e3,-1000.5]"),
          "f.jsonl:1: ball.vel[1]: -1000.5 is beyond -1000..1000"},
@@ -196,9 +195,9 @@ TEST(SetupLogTest, UnusableFilesAreRefusedWithTheirPlace)
          "f.jsonl:1: not JSON: number overflow parsing '1e400'"},
         {edit("\"ball\":{", "\"ball\":{\"spin\":1,"), "f.jsonl:1: ball.spin: unknown key"},
         {edit("\"drill\"", "\"dril\""), "f.jsonl:1: dril: unknown key"},
-        {edit("\"players\":[", "\"players\":{") , "f.jsonl:1:104: not JSON: syntax error while "
-                                                  "parsing object key - unexpected '{'; expected "
-                                                  "string literal"},
+        {edit("\"players\":[", "\"players\":{"), "f.jsonl:1:104: not JSON: syntax error while "
+                                                 "parsing object key - unexpected '{'; expected "
+                                                 "string literal"},
         {edit("\"players\":[", "\"players\":[3,"), "f.jsonl:1: players[0]: not an object"},
         {edit("\"side\":\"l\"", "\"side\":\"left\""),
          "f.jsonl:1: players[0].side: not \"l\" or \"r\""},

@@ -57,17 +57,20 @@ Slot slotOf(const std::string& bytes, std::size_t record, int k)
 {
     const std::size_t at = StateLog::HEADER_SIZE + record * StateLog::RECORD_SIZE + PLAYERS_AT +
                            static_cast<std::size_t>(k) * StateLog::PLAYER_SIZE;
-    return {static_cast<int>(readInt(bytes, at, 1)), static_cast<int>(readInt(bytes, at + 1, 1)),
-            readDouble(bytes, at + 2),  readDouble(bytes, at + 10),
-            readDouble(bytes, at + 18), readDouble(bytes, at + 26),
-            readDouble(bytes, at + 34), readDouble(bytes, at + 42)};
+    return {static_cast<int>(readInt(bytes, at, 1)),
+            static_cast<int>(readInt(bytes, at + 1, 1)),
+            readDouble(bytes, at + 2),
+            readDouble(bytes, at + 10),
+            readDouble(bytes, at + 18),
+            readDouble(bytes, at + 26),
+            readDouble(bytes, at + 34),
+            readDouble(bytes, at + 42)};
 }
 
 std::string modeOf(const std::string& bytes, std::size_t record)
 {
-    const std::string field = bytes.substr(StateLog::HEADER_SIZE + record * StateLog::RECORD_SIZE +
-                                               12,
-                                           24);
+    const std::string field =
+        bytes.substr(StateLog::HEADER_SIZE + record * StateLog::RECORD_SIZE + 12, 24);
     return field.substr(0, field.find('\0'));
 }
 
@@ -107,10 +110,11 @@ TEST(StateLogTest, RecordsOfACapturedMatch)
     // the first view of each cycle from 28 to 33
     std::vector<std::string> views;
     long previous = -1;
-    for (const std::string& m : brela_test::fixtureMessages("v13_match_start.log", "(see_global ")) {
+    for (const std::string& m : brela_test::fixtureMessages("v13_match_start.log", "(see_global "))
+    {
         long cycle = -1;
-        if (std::sscanf(m.c_str(), "(see_global %ld ", &cycle) == 1 && cycle >= 28 &&
-            cycle <= 33 && cycle != previous)
+        if (std::sscanf(m.c_str(), "(see_global %ld ", &cycle) == 1 && cycle >= 28 && cycle <= 33 &&
+            cycle != previous)
         {
             views.push_back(m);
             previous = cycle;

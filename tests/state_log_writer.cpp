@@ -40,18 +40,18 @@ int main(int argc, char** argv)
     while (written < 10 && std::getline(in, line)) {
         long cycle = -1;
         if (std::sscanf(line.c_str(), "(see_global %ld ", &cycle) != 1 || cycle < 28 ||
-            cycle == previous)
-        {
+            cycle == previous) {
             continue;
         }
         previous = cycle;
         const brela::GameTime t(cycle, 0);
         sensor.parse(line.c_str(), 13.0, t);
         world.updateAfterSeeGlobal(sensor, t);
-        const int episode = (written >= 1 && written <= 3) ? 1 : (written >= 5 && written <= 7) ? 2 : 0;
+        const int episode = (written >= 1 && written <= 3)   ? 1
+                            : (written >= 5 && written <= 7) ? 2
+                                                             : 0;
         if (!log.write(world, t, episode,
-                       written % 2 ? brela::PM_PlayOn : brela::PM_GoalKick_Right))
-        {
+                       written % 2 ? brela::PM_PlayOn : brela::PM_GoalKick_Right)) {
             return 1;
         }
         ++written;

@@ -317,8 +317,7 @@ std::size_t writeEndSignal(char* buf, std::size_t size, const std::string& drill
     return sink.finish();
 }
 
-void writeEndSignal(std::string& out, const Drill& drill, const Episode& episode,
-                    long long cycles)
+void writeEndSignal(std::string& out, const Drill& drill, const Episode& episode, long long cycles)
 {
     const char* outcome = outcomeName(episode.outcome);
     const std::vector<CustomCondition>& custom = drill.end.custom;
@@ -331,8 +330,7 @@ void writeEndSignal(std::string& out, const Drill& drill, const Episode& episode
     writeEndSignal(out, drill.name, episode.number, outcome, episode.side, episode.unum, cycles);
 }
 
-std::size_t longestEpisodeSignal(const std::string& drill,
-                                 const std::vector<std::string>& outcomes)
+std::size_t longestEpisodeSignal(const std::string& drill, const std::vector<std::string>& outcomes)
 {
     // "(drill " NAME " episode " N " launch)"
     const std::size_t head = 7 + drill.size() + 9 + EPISODE_WIDTH;
@@ -489,8 +487,7 @@ bool readSignalText(const std::string& text, EpisodeSignal& signal, const char**
     return readSignalText(text.data(), text.size(), signal, why);
 }
 
-bool readHeardSignal(const char* message, std::size_t size, EpisodeSignal& signal,
-                     const char** why)
+bool readHeardSignal(const char* message, std::size_t size, EpisodeSignal& signal, const char** why)
 {
     if (!message) {
         return fail(why, "no message");
@@ -525,8 +522,7 @@ bool readHeardSignal(const std::string& message, EpisodeSignal& signal, const ch
     return readHeardSignal(message.data(), message.size(), signal, why);
 }
 
-bool readEpisodeSignal(const char* text, std::size_t size, EpisodeSignal& signal,
-                       const char** why)
+bool readEpisodeSignal(const char* text, std::size_t size, EpisodeSignal& signal, const char** why)
 {
     if (text && size >= 6 && std::memcmp(text, "(hear ", 6) == 0) {
         return readHeardSignal(text, size, signal, why);

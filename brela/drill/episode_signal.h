@@ -48,13 +48,11 @@ constexpr long long EPISODE_SIGNAL_MAX_CYCLES = 9999999999LL;
 */
 void writeSetupSignal(std::string& out, const std::string& drill, int episode);
 void writeLaunchSignal(std::string& out, const std::string& drill, int episode);
-void writeEndSignal(std::string& out, const std::string& drill, int episode,
-                    const char* outcome, SideID side, int unum, long long cycles);
+void writeEndSignal(std::string& out, const std::string& drill, int episode, const char* outcome,
+                    SideID side, int unum, long long cycles);
 
-std::size_t writeSetupSignal(char* buf, std::size_t size, const std::string& drill,
-                             int episode);
-std::size_t writeLaunchSignal(char* buf, std::size_t size, const std::string& drill,
-                              int episode);
+std::size_t writeSetupSignal(char* buf, std::size_t size, const std::string& drill, int episode);
+std::size_t writeLaunchSignal(char* buf, std::size_t size, const std::string& drill, int episode);
 std::size_t writeEndSignal(char* buf, std::size_t size, const std::string& drill, int episode,
                            const char* outcome, SideID side, int unum, long long cycles);
 
@@ -63,8 +61,7 @@ std::size_t writeEndSignal(char* buf, std::size_t size, const std::string& drill
   name), its cause. cycles is given apart, since an episode still open at the end of a run
   (outcome none) has no end cycle of its own.
 */
-void writeEndSignal(std::string& out, const Drill& drill, const Episode& episode,
-                    long long cycles);
+void writeEndSignal(std::string& out, const Drill& drill, const Episode& episode, long long cycles);
 
 /*!
   The length of the longest signal a drill of that name could send with those outcomes,
@@ -79,8 +76,7 @@ std::size_t longestEpisodeSignal(const std::string& drill,
   of printable ASCII other than blanks, parentheses, '"', ':' and '='.
   \return "" when they do, otherwise the reason, one line
 */
-std::string checkEpisodeSignals(const std::string& drill,
-                                const std::vector<std::string>& outcomes);
+std::string checkEpisodeSignals(const std::string& drill, const std::vector<std::string>& outcomes);
 
 /*!
   The same for a drill: its name, its custom conditions' names and every built-in outcome
@@ -132,14 +128,12 @@ bool readSignalText(const std::string& text, EpisodeSignal& signal, const char**
 //! a player's hear message "(hear CYCLE coach "(drill ...)")"
 bool readHeardSignal(const char* message, std::size_t size, EpisodeSignal& signal,
                      const char** why = nullptr);
-bool readHeardSignal(const std::string& message, EpisodeSignal& signal,
-                     const char** why = nullptr);
+bool readHeardSignal(const std::string& message, EpisodeSignal& signal, const char** why = nullptr);
 
 //! either form: a hear message when it begins with "(hear ", the bare text otherwise
 bool readEpisodeSignal(const char* text, std::size_t size, EpisodeSignal& signal,
                        const char** why = nullptr);
-bool readEpisodeSignal(const std::string& text, EpisodeSignal& signal,
-                       const char** why = nullptr);
+bool readEpisodeSignal(const std::string& text, EpisodeSignal& signal, const char** why = nullptr);
 
 } // namespace brela
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -54,7 +54,8 @@ std::string parseMessage(const char* what)
 {
     const std::string text(what);
     const std::size_t column = text.find("column ");
-    const std::size_t colon = column == std::string::npos ? text.find("] ") : text.find(": ", column);
+    const std::size_t colon =
+        column == std::string::npos ? text.find("] ") : text.find(": ", column);
     if (colon == std::string::npos) {
         return printable(text);
     }
@@ -163,7 +164,8 @@ public:
         }
         static const char* const LAUNCH_KEYS[] = {"target", "speed", "deviation", nullptr};
         SetupLaunch launch;
-        if (!knownKeys(*v, "launch", LAUNCH_KEYS) || !point(*v, "launch", "target", launch.target) ||
+        if (!knownKeys(*v, "launch", LAUNCH_KEYS) ||
+            !point(*v, "launch", "target", launch.target) ||
             !real(*v, "launch", "speed", launch.speed) ||
             !real(*v, "launch", "deviation", launch.deviation))
         {
@@ -459,8 +461,8 @@ bool readSetupLog(const std::string& path, std::vector<SetupRecord>& records, st
         std::ifstream in(path.c_str());
         if (!in.is_open()) {
             const int err = errno;
-            error = path + ": cannot be read" + (err != 0 ? std::string(": ") + std::strerror(err)
-                                                          : std::string());
+            error = path + ": cannot be read" +
+                    (err != 0 ? std::string(": ") + std::strerror(err) : std::string());
             return false;
         }
         return readLines(in, path, records, error);
@@ -527,8 +529,7 @@ bool EpisodeList::parse(const std::string& text, const std::string& option, std:
         }
         if (!ranges.empty() && r.first <= ranges.back().second) {
             error = where + std::to_string(r.first) + " does not come after " +
-                    std::to_string(ranges.back().second) +
-                    " (episodes go up, none twice)";
+                    std::to_string(ranges.back().second) + " (episodes go up, none twice)";
             return false;
         }
         ranges.push_back(r);
@@ -537,9 +538,10 @@ bool EpisodeList::parse(const std::string& text, const std::string& option, std:
         }
         if (text[i] != ',') {
             const std::size_t comma = text.find(',', item);
-            error = where + "'" +
-                    printable(text.substr(item, comma == std::string::npos ? comma : comma - item)) +
-                    "' is not an episode number or a range N-M";
+            error =
+                where + "'" +
+                printable(text.substr(item, comma == std::string::npos ? comma : comma - item)) +
+                "' is not an episode number or a range N-M";
             return false;
         }
         ++i;

@@ -8,9 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -182,8 +182,7 @@ bool StateLog::open(const std::string& path)
     return true;
 }
 
-bool StateLog::write(const GlobalWorldModel& world, const GameTime& now, int episode,
-                     PlayMode mode)
+bool StateLog::write(const GlobalWorldModel& world, const GameTime& now, int episode, PlayMode mode)
 {
     if (M_fd < 0) {
         return false;

@@ -48,9 +48,9 @@ private:
     std::vector<unsigned char> M_buffer; //!< whole records, allocated at open
     std::size_t M_buffer_records;
     std::size_t M_buffered;
-    long long M_flushed; //!< records on disk
-    std::vector<unsigned char> M_empty;  //!< a record of absent players, copied at each write
-    char M_header[HEADER_SIZE];          //!< rewritten in place at each flush
+    long long M_flushed;                //!< records on disk
+    std::vector<unsigned char> M_empty; //!< a record of absent players, copied at each write
+    char M_header[HEADER_SIZE];         //!< rewritten in place at each flush
 
 public:
     explicit StateLog(std::size_t buffer_records = DEFAULT_BUFFER_RECORDS);
