@@ -39,7 +39,7 @@ public:
     static constexpr std::size_t RECORD_SIZE = 3 * 4 + 24 + 4 * 8 + PLAYER_SLOTS * PLAYER_SIZE;
     //! the magic, the version, the header's length and its text
     static constexpr std::size_t HEADER_SIZE = 384;
-    //! the records held before a flush: about 7 seconds of a match, 75 kB
+    //! the records held before a flush: 6.4 seconds of a match, 75 kB
     static constexpr std::size_t DEFAULT_BUFFER_RECORDS = 64;
 
 private:
@@ -76,7 +76,8 @@ public:
 
     //! writes the buffered records and the count; false (reported) when that fails
     bool flush();
-    //! flushes and closes; false when the last flush failed. Called by the destructor.
+    //! flushes and closes; false when the log was not open or the last flush failed. Called by
+    //! the destructor.
     bool close();
 
     //! records written so far, buffered ones included
