@@ -1,5 +1,5 @@
-# The package is read from the source tree: python/ goes first on the module path.
-import os
+# Puts the repository's python/ folder first on the path, so that the tests use this tree's brela.
+import pathlib
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "python"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "python"))
