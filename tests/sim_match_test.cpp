@@ -60,14 +60,20 @@ private:
 public:
     Drill(int left_players, int left_goalie, int right_players, int right_goalie,
           std::uint32_t seed = 1)
+        : Drill(TeamSetup{LEFT, left_players, left_goalie, {}},
+                TeamSetup{RIGHT, right_players, right_goalie, {}},
+                simserver::Schedule{100000, 0, false}, seed)
+    {}
+
+    Drill(const TeamSetup& left, const TeamSetup& right, const simserver::Schedule& schedule,
+          std::uint32_t seed = 1)
         : M_rng(seed)
         , M_sparam(simserver::makeServerParams())
     {
         const simserver::ParamSet pparam = simserver::makePlayerParams();
-        M_match = std::make_unique<Match>(
-            simserver::Physics::from(M_sparam), simserver::makePlayerTypes(M_sparam, pparam, M_rng),
-            TeamSetup{LEFT, left_players, left_goalie},
-            TeamSetup{RIGHT, right_players, right_goalie}, 100000, M_rng, *this);
+        M_match = std::make_unique<Match>(simserver::Physics::from(M_sparam),
+                                          simserver::makePlayerTypes(M_sparam, pparam, M_rng), left,
+                                          right, schedule, M_rng, *this);
         M_protocol = std::make_unique<simserver::Protocol>(*M_match, 13.0);
     }
 
