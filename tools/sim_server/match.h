@@ -157,7 +157,6 @@ public:
     Kind kind() const { return M_kind; }
     //! the current play mode as the referee names it ("before_kick_off", "kick_in_l", ...)
     const std::string& modeText() const { return M_mode_text; }
-    bool extraTime() const { return M_extra; }
     bool over() const { return M_kind == TIME_OVER; }
     const brela::Vector2D& ballPos() const { return M_ball_pos; }
     const brela::Vector2D& ballVel() const { return M_ball_vel; }

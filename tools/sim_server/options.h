@@ -27,7 +27,7 @@ struct Options
     //! when not empty: exactly these uniform numbers take the field (a drill's players)
     std::vector<int> left_unums;
     std::vector<int> right_unums;
-    long cycles = 6000;      //!< the referee calls time_over at this cycle
+    long cycles = 6000;      //!< the end of regular time: time_over, or extra time
     long half_time = 0;      //!< the referee calls half_time at this cycle; 0: never
     bool extra_time = false; //!< a draw at cycles goes into extra time
     long die_at = -1;        //!< the server stops dead when its clock reaches this; -1: never
