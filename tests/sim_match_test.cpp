@@ -60,14 +60,20 @@ private:
 public:
     Drill(int left_players, int left_goalie, int right_players, int right_goalie,
           std::uint32_t seed = 1)
+        : Drill(TeamSetup{LEFT, left_players, left_goalie, {}},
+                TeamSetup{RIGHT, right_players, right_goalie, {}},
+                simserver::Schedule{100000, 0, false}, seed)
+    {}
+
+    Drill(const TeamSetup& left, const TeamSetup& right, const simserver::Schedule& schedule,
+          std::uint32_t seed = 1)
         : M_rng(seed)
         , M_sparam(simserver::makeServerParams())
     {
         const simserver::ParamSet pparam = simserver::makePlayerParams();
-        M_match = std::make_unique<Match>(
-            simserver::Physics::from(M_sparam), simserver::makePlayerTypes(M_sparam, pparam, M_rng),
-            TeamSetup{LEFT, left_players, left_goalie},
-            TeamSetup{RIGHT, right_players, right_goalie}, 100000, M_rng, *this);
+        M_match = std::make_unique<Match>(simserver::Physics::from(M_sparam),
+                                          simserver::makePlayerTypes(M_sparam, pparam, M_rng), left,
+                                          right, schedule, M_rng, *this);
         M_protocol = std::make_unique<simserver::Protocol>(*M_match, 13.0);
     }
 
@@ -91,10 +97,12 @@ public:
         return M_match->players().front();
     }
 
+    std::string reply(const std::string& text) { return M_protocol->handle(text).reply; }
+
     void command(const std::string& text)
     {
-        const std::string reply = M_protocol->handle(text).reply;
-        EXPECT_EQ(reply.compare(0, 3, "(ok"), 0) << text << ": " << reply;
+        const std::string answer = reply(text);
+        EXPECT_EQ(answer.compare(0, 3, "(ok"), 0) << text << ": " << answer;
     }
 
     void moveBall(double x, double y, double vx = 0.0, double vy = 0.0)
@@ -225,6 +233,83 @@ TEST(SimMatchPlayers, APressedHolderPassesToTheOpenTeammateWhoGetsTheBall)
         ASSERT_FALSE(drill.notes.empty());
         EXPECT_EQ(drill.notes.front(), "reach LeftTeam 2");
     }
+}
+
+// The real server keeps a moved player's velocity unless the move gives one; the stand-in's
+// players carry theirs from step to step, so a runner moved without one drifts on.
+TEST(SimMatchPlayers, AMoveKeepsTheVelocityUnlessItGivesOne)
+{
+    // a full dash of the default type from rest: dash_power_rate 0.006 x max_dash_power 100
+    const double dash = 0.6;
+    const Vector2D put(-10.0, 0.0);
+    const struct
+    {
+        const char* move;
+        bool keeps;
+        Vector2D vel;
+    } cases[] = {
+        {"(move (player LeftTeam 1) -10 0)", true, {}},
+        {"(move (player LeftTeam 1) -10 0 0)", true, {}},
+        {"(move (player LeftTeam 1) -10 0 0 0 0)", false, {0.0, 0.0}},
+        {"(move (player LeftTeam 1) -10 0 0 0.3 -0.2)", false, {0.3, -0.2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.move);
+        Drill drill(1, 0, 0, 0);
+        drill.moveBall(30.0, 0.0);
+        drill.movePlayer(LEFT, 1, 0.0, 0.0);
+        drill.command("(change_mode play_on)");
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_TRUE(drill.stepUntilCall(1).empty());
+        }
+        const Vector2D running = drill.player(LEFT, 1).vel;
+        ASSERT_GT(running.x, 0.3) << "running for the ball";
+
+        drill.command(c.move);
+        const Match::Player& p = drill.player(LEFT, 1);
+        EXPECT_EQ(p.pos.x, put.x);
+        EXPECT_EQ(p.pos.y, put.y);
+        EXPECT_EQ(p.vel.x, c.keeps ? running.x : c.vel.x);
+        EXPECT_EQ(p.vel.y, c.keeps ? running.y : c.vel.y);
+
+        drill.stepUntilCall(1);
+        const double gone = drill.player(LEFT, 1).pos.dist(put);
+        if (c.keeps) {
+            EXPECT_GT(gone, dash + 0.1) << "carried on by its velocity";
+        }
+        else if (c.vel.r() == 0.0) {
+            EXPECT_LE(gone, dash + 1e-9) << "a dash from rest";
+        }
+    }
+}
+
+// A drill fields the players it lists, whatever their numbers; a goalkeeper other than number 1
+// keeps goal and catches as one.
+TEST(SimMatchPlayers, OnlyTheListedNumbersTakeTheField)
+{
+    Drill drill(TeamSetup{LEFT, 0, 0, {2, 5}}, TeamSetup{RIGHT, 0, 3, {3}},
+                simserver::Schedule{100000, 0, false});
+    std::vector<std::string> fielded;
+    for (const Match::Player& p : drill.match().players()) {
+        fielded.push_back((p.side > 0 ? "l " : "r ") + std::to_string(p.unum) +
+                          (p.goalie ? " goalie" : ""));
+    }
+    EXPECT_EQ(fielded, (std::vector<std::string>{"l 2", "l 5", "r 3 goalie"}));
+    EXPECT_EQ(drill.reply("(move (player LeftTeam 1) 0 0)"), "(warning no_such_player)");
+    EXPECT_EQ(drill.reply("(move (player RightTeam 1) 0 0)"), "(warning no_such_player)");
+    EXPECT_EQ(drill.reply("(change_player_type LeftTeam 5 2)"),
+              "(ok change_player_type LeftTeam 5 2)");
+    const std::string view = drill.view();
+    EXPECT_NE(view.find("((p \"RightTeam\" 3 goalie)"), std::string::npos) << view;
+    EXPECT_EQ(view.find("((p \"LeftTeam\" 1)"), std::string::npos) << view;
+
+    drill.movePlayer(LEFT, 2, -30.0, 0.0);
+    drill.movePlayer(LEFT, 5, -30.0, 10.0);
+    drill.movePlayer(RIGHT, 3, 50.0, 0.0);
+    drill.moveBall(40.0, 0.0, 2.0, 0.0);
+    drill.command("(change_mode play_on)");
+    EXPECT_EQ(textsOf(drill.stepUntilCall(10)),
+              (std::vector<std::string>{"goalie_catch_ball_r", "free_kick_r"}));
 }
 
 TEST(SimMatchKeeper, CatchesInItsAreaWithTwoCallsInOneCycleAndNotOutsideIt)
@@ -539,6 +624,64 @@ TEST(SimMatchDrills, EveryOutcomeOfEachDrillHappens)
         EXPECT_GT(outcomes[Outcome::GOAL], 300 / 5);
         EXPECT_GT(outcomes[Outcome::KEEPER_CATCH], 300 / 5);
         EXPECT_GT(outcomes[Outcome::OUT_OF_FIELD], 0) << "a shot wide of the post";
+    }
+}
+
+// The referee's schedule with nobody on the field, the trainer kicking off whenever the clock
+// stands still: half time, then at the end a draw goes into extra time (a ball nobody plays is
+// dropped every drop_ball_time cycles) when asked for, and ends otherwise.
+TEST(SimMatchReferee, HalfTimeAndExtraTimeWaitForTheKickOff)
+{
+    using Calls = std::vector<Drill::Call>;
+    Calls level_extra = {{0, "kick_off_l"},  {30, "half_time"},     {30, "before_kick_off"},
+                         {30, "kick_off_r"}, {60, "time_extended"}, {60, "before_kick_off"},
+                         {60, "kick_off_l"}, {160, "drop_ball"},    {160, "play_on"}};
+    for (long cycle = 260; cycle <= 2060; cycle += 100) {
+        level_extra.push_back({cycle, "drop_ball"});
+        level_extra.push_back({cycle, "play_on"});
+    }
+    level_extra.push_back({2060, "time_over"}); // 2 extra halves of 100 s
+    const Calls regular = {{0, "kick_off_l"},
+                           {30, "half_time"},
+                           {30, "before_kick_off"},
+                           {30, "kick_off_r"},
+                           {60, "time_over"}};
+    const Calls goal = {{0, "kick_off_l"},
+                        {10, "play_on"},
+                        {12, "goal_l_1"},
+                        {12, "kick_off_r"},
+                        {60, "time_over"}};
+    const struct
+    {
+        const char* what;
+        simserver::Schedule schedule;
+        bool score;
+        Calls calls;
+    } cases[] = {
+        {"a draw with extra time", {60, 30, true}, false, level_extra},
+        {"a draw without extra time", {60, 30, false}, false, regular},
+        {"a win with extra time", {60, 0, true}, true, goal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drill drill(TeamSetup{LEFT, 0, 0, {}}, TeamSetup{RIGHT, 0, 0, {}}, c.schedule);
+        for (int i = 0; i < 5000 && !drill.match().over(); ++i) {
+            if (drill.match().kind() == Match::BEFORE_KICK_OFF) {
+                const long cycle = drill.match().cycle();
+                for (int k = 0; k < 3; ++k) {
+                    drill.stepUntilCall(1);
+                }
+                ASSERT_EQ(drill.match().cycle(), cycle) << "the clock stands still";
+                drill.command("(start)");
+            }
+            if (c.score && drill.match().cycle() == 10 && drill.match().kind() == Match::SET_PLAY) {
+                drill.command("(change_mode play_on)");
+                drill.moveBall(48.0, 0.0, 3.0, 0.0);
+            }
+            drill.stepUntilCall(1);
+        }
+        EXPECT_TRUE(drill.match().over());
+        EXPECT_EQ(drill.calls, c.calls);
     }
 }
 

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -138,6 +139,26 @@ public:
         return M_status;
     }
 
+    //! what is left of standard output, blank lines and all, up to its end
+    std::string outputToEnd(int timeout_ms)
+    {
+        const auto end = SteadyClock::now() + Ms(timeout_ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<Ms>(end - SteadyClock::now()).count();
+            pollfd p = {M_out, POLLIN, 0};
+            char buf[4096];
+            ssize_t n = 0;
+            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 ||
+                (n = ::read(M_out, buf, sizeof(buf))) <= 0)
+            {
+                std::string out;
+                out.swap(M_pending);
+                return out;
+            }
+            M_pending.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
     std::vector<std::string> restOfOutput()
     {
         std::vector<std::string> lines;
@@ -169,6 +190,8 @@ public:
     Child child;
     int port = 0;
 
+    int player_port = 0; //!< with --player-port
+
     explicit Sim(const std::vector<std::string>& args)
         : child(onFreePort(args))
     {
@@ -176,6 +199,16 @@ public:
         const std::string head = "sim_server: port ";
         if (line.compare(0, head.size(), head) == 0) {
             port = std::atoi(line.c_str() + head.size());
+        }
+        for (const std::string& a : args) {
+            if (a == "--player-port") {
+                // announced on the next line
+                const std::string next = child.readLine(5000);
+                const std::string player_head = "sim_server: player port ";
+                if (next.compare(0, player_head.size(), player_head) == 0) {
+                    player_port = std::atoi(next.c_str() + player_head.size());
+                }
+            }
         }
     }
 };
@@ -389,6 +422,15 @@ TEST(SimServerOptions, BadOptionsGiveOneLineAndStatusTwo)
         {{"--left-goalie", "12"}, "sim_server: bad value '12' for --left-goalie (see --help)"},
         {{"--left-players", "3", "--left-goalie", "5"},
          "sim_server: a goalkeeper's number must be one of its side's players (see --help)"},
+        {{"--half-time", "60", "--cycles", "60"},
+         "sim_server: --half-time 60 is not before the end at --cycles 60 (see --help)"},
+        {{"--half-time", "-1"}, "sim_server: bad value '-1' for --half-time (see --help)"},
+        {{"--extra-time=yes"}, "sim_server: option --extra-time takes no value (see --help)"},
+        {{"--die-at", "0"}, "sim_server: bad value '0' for --die-at (see --help)"},
+        {{"--player-port", "65536"},
+         "sim_server: bad value '65536' for --player-port (see --help)"},
+        {{"--port", "7000", "--player-port", "7000"},
+         "sim_server: --player-port and --port need different ports (see --help)"},
     };
     for (const auto& c : cases) {
         Child child(c.args);
@@ -399,10 +441,13 @@ TEST(SimServerOptions, BadOptionsGiveOneLineAndStatusTwo)
 
     Child help({"--help"});
     EXPECT_EQ(help.wait(5000), 0);
-    const std::vector<std::string> lines = help.restOfOutput();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "Usage: sim_server [options]");
+    const std::string text = help.outputToEnd(5000);
+    EXPECT_EQ(text.compare(0, 28, "Usage: sim_server [options]\n"), 0) << text;
     EXPECT_EQ(help.errors(), "");
+    for (const char* option :
+         {"--player-port N ", "--half-time N ", "--extra-time ", "--die-at N "}) {
+        EXPECT_NE(text.find(std::string("\n  ") + option), std::string::npos) << option;
+    }
 }
 
 // What a registered trainer is sent matches what the real server sent in the captured sessions,
@@ -539,7 +584,9 @@ TEST(SimServerCommands, EarHearsTheRefereeBeforeTheReply)
     } cases[] = {
         {"(start)", {"(hear referee 0 kick_off_l)", "(ok start)"}},
         {"(say move player)", {"(hear 0 referee \"move player\")", "(ok say)"}},
-        {"(say \"quoted\")", {"(hear 0 referee \"quoted\")", "(ok say)"}},
+        // what the trainer hears of its own say is what the players hear
+        {"(say ep:3 end)", {"(hear 0 referee \"ep\")", "(ok say)"}},
+        {"(say \"quoted\")", {"(error illegal_command_form)"}},
         {"(change_mode drop_ball)",
          {"(hear referee 0 drop_ball)", "(hear referee 0 play_on)", "(ok change_mode)"}},
     };
@@ -826,6 +873,79 @@ TEST(SimServerViews, TheTeamOptionsAndADrillChooseWhoIsOnTheField)
     }
 }
 
+// A drill fields exactly the players it lists, whatever their numbers, and a whole team on a
+// side it parks; the team options still win.
+TEST(SimServerViews, ADrillFieldsExactlyItsListedPlayers)
+{
+    const auto player = [](const char* side, int unum, bool goalie) {
+        return std::string("[[setup.players]]\nside = \"") + side +
+               "\"\nunum = " + std::to_string(unum) + (goalie ? "\ngoalie = true" : "") +
+               "\nspot = [0.0, " + std::to_string(unum) + ".0]\n";
+    };
+    const std::string park = "[[setup.park]]\nside = \"right\"\nrectangle = { min = [40.0, -30.0], "
+                             "max = [50.0, 30.0] }\n";
+    const auto numbered = [](const char* side, int count) {
+        std::vector<std::string> all;
+        for (int unum = 1; unum <= count; ++unum) {
+            all.push_back(side + std::to_string(unum));
+        }
+        return all;
+    };
+    std::vector<std::string> parked = {"l 1"};
+    for (const std::string& p : numbered("r ", 11)) {
+        parked.push_back(p);
+    }
+    std::vector<std::string> options_win = {"l 1", "l 2"};
+    for (const std::string& p : numbered("r ", 4)) {
+        options_win.push_back(p);
+    }
+    const struct
+    {
+        const char* what;
+        std::string players;
+        std::vector<std::string> options;
+        std::vector<std::string> fielded;
+    } cases[] = {
+        {"left 1 and 2 against right 2",
+         player("left", 1, false) + player("left", 2, false) + player("right", 2, false),
+         {},
+         {"l 1", "l 2", "r 2"}},
+        {"left 3 against right 7 in goal",
+         player("left", 3, false) + player("right", 7, true),
+         {},
+         {"l 3", "r 7 goalie"}},
+        {"the right side parked", player("left", 1, false) + park, {}, parked},
+        {"more right players asked for",
+         player("left", 1, false) + player("left", 2, false) + player("right", 2, false),
+         {"--right-players", "4"},
+         options_win},
+    };
+    brela_test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("drill.toml");
+        std::ofstream(path) << "name = \"made_up\"\n[setup]\nplay_mode = \"play_on\"\n"
+                            << "[setup.ball]\nspot = [0.0, 0.0]\n"
+                            << c.players << "[end]\nout_of_time = 100\n";
+        std::vector<std::string> args = {"--synch", "--drill", path};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Sim sim(args);
+        ASSERT_GT(sim.port, 0) << sim.child.errors();
+        Client client(sim.port);
+        ASSERT_EQ(client.registerAs("13").size(), 21u);
+        client.send("(eye on)");
+        std::string errors;
+        const brela::GlobalVisualSensor s = parseView(client.nextView(), 13.0, &errors);
+        EXPECT_EQ(errors, "");
+        std::vector<std::string> fielded;
+        for (const brela::GlobalPlayerObject& p : s.players()) {
+            fielded.push_back(std::string(p.side() == brela::LEFT ? "l " : "r ") +
+                              std::to_string(p.unum()) + (p.goalie() ? " goalie" : ""));
+        }
+        EXPECT_EQ(fielded, c.fielded);
+    }
+}
+
 TEST(SimServerPhysics, BallMovesByItsVelocityDecaysAndIsCapped)
 {
     Sim sim({"--synch"});
@@ -993,6 +1113,97 @@ TEST(SimServerRun, SameSeedInSynchronousModeGivesTheSameMessages)
     EXPECT_TRUE(run("43") != first);
 }
 
+// The captured drawn match (2 x 30 cycles, idle players): the clock stands at half time and at
+// the end of regular time until the trainer's "(start)"; extra time follows the draw.
+TEST(SimServerClock, HalfTimeAndExtraTimeAsInTheCapturedDrawnMatch)
+{
+    Sim sim({"--synch", "--half-time", "30", "--cycles", "60", "--extra-time", "--left-players",
+             "0", "--right-players", "0"});
+    Client client(sim.port);
+    const std::vector<std::string> registration = client.registerAs("13");
+    ASSERT_EQ(registration.size(), 21u);
+    client.send("(eye on)");
+    client.send("(ear on)");
+    client.send("(start)");
+
+    const std::vector<std::string> expected = brela_test::fixtureMessages("drawn_match.log");
+    std::vector<std::string> got = {registration.front()};
+    std::vector<long> standing; // the views' cycles while the trainer waits to kick off
+    int waited = -1;            // views seen since a before_kick_off; -1: not waiting
+    std::string text;
+    while (got.size() < expected.size() && client.receive(&text)) {
+        if (text == "(think)") {
+            client.send("(done)");
+        }
+        else if (Client::isView(text)) {
+            if (waited >= 0) {
+                standing.push_back(cycleOf(text));
+                if (++waited == 5) {
+                    client.send("(start)");
+                    waited = -1;
+                }
+            }
+        }
+        else {
+            got.push_back(text);
+            waited = startsWith(text, "(hear referee ") &&
+                             text.find(" before_kick_off)") != std::string::npos
+                         ? 0
+                         : waited;
+        }
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(standing, (std::vector<long>{30, 30, 30, 30, 30, 60, 60, 60, 60, 60}));
+}
+
+// Falling silent for good, as a killed server: nothing of the cycle named or later reaches the
+// trainer or a player client, and the process ends.
+TEST(SimServerRun, DieAtSendsNothingFromThatCycleOn)
+{
+    Sim sim({"--synch", "--die-at", "5", "--player-port", "0"});
+    ASSERT_GT(sim.player_port, 0);
+    Client player(sim.player_port);
+    player.send("(init LeftTeam (version 18))");
+    EXPECT_EQ(player.nextReply(), "(init l 1 before_kick_off)");
+
+    Client client(sim.port);
+    ASSERT_EQ(client.registerAs("13").size(), 21u);
+    client.send("(eye on)");
+    client.send("(ear on)");
+    client.send("(change_mode play_on)");
+    std::vector<long> views;
+    std::string last_hear;
+    std::string text;
+    // until the process is gone; what it sent is on this side by then
+    for (int idle = 0; idle < 50;) {
+        if (!client.receive(&text, 100)) {
+            idle = sim.child.wait(10) >= 0 ? 50 : idle + 1;
+            continue;
+        }
+        if (text == "(think)") {
+            client.send("(say at " + std::to_string(views.empty() ? 0 : views.back()) + ")");
+            client.send("(done)");
+        }
+        else if (Client::isView(text)) {
+            views.push_back(cycleOf(text));
+        }
+        else if (startsWith(text, "(hear ")) {
+            last_hear = text;
+        }
+    }
+    EXPECT_EQ(views, (std::vector<long>{1, 2, 3, 4}));
+    EXPECT_EQ(last_hear, "(hear 4 referee \"at 4\")");
+    std::vector<std::string> heard;
+    while (player.receive(&text, 100)) {
+        heard.push_back(text);
+    }
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), "(hear 4 coach \"at 4\")");
+
+    EXPECT_EQ(sim.child.wait(1000), 0);
+    EXPECT_EQ(sim.child.readLine(1000), "sim_server: stopped (die-at) after 5 steps at cycle 5");
+}
+
 TEST(SimServerRun, StopsByItself)
 {
     char log_path[] = "/tmp/sim_server_test_logXXXXXX";
@@ -1053,6 +1264,150 @@ TEST(SimServerRun, StopsByItself)
         EXPECT_EQ(sim.child.wait(5000), 0);
         EXPECT_EQ(sim.child.readLine(1000),
                   "sim_server: stopped (signal) after 0 steps at cycle 0");
+    }
+}
+
+#endif
+
+#ifdef BRELA_SIM_SERVER
+
+namespace {
+
+//! one line of a trace: "SECONDS > text", "SECONDS < text" or "SECONDS player-vN < text"
+struct TraceLine
+{
+    std::string who; //!< "trainer" or the player's name
+    bool sent;       //!< by the trainer
+    std::string text;
+};
+
+std::vector<TraceLine> readTrace(const std::string& file)
+{
+    std::vector<TraceLine> lines;
+    for (const std::string& line : brela_test::fixtureMessages(file)) {
+        std::istringstream in(line);
+        std::string seconds;
+        std::string who;
+        in >> seconds >> who;
+        TraceLine t{"trainer", who == ">", ""};
+        if (who != ">" && who != "<") {
+            t.who = who;
+            in >> who; // "<"
+        }
+        std::getline(in >> std::ws, t.text);
+        lines.push_back(t);
+    }
+    return lines;
+}
+
+} // namespace
+
+// Player clients register on a port of their own, each answered from a socket of its own.
+TEST(SimServerPlayers, RegistrationTakesTheServersReplies)
+{
+    Sim sim({"--player-port", "0", "--left-team", "Ab"});
+    ASSERT_GT(sim.player_port, 0);
+    EXPECT_NE(sim.player_port, sim.port);
+    Client trainer(sim.port);
+    const std::vector<std::string> registration = trainer.registerAs("13");
+    ASSERT_EQ(registration.size(), 21u);
+    EXPECT_NE(registration[1].find("(port " + std::to_string(sim.player_port) + ")"),
+              std::string::npos)
+        << "the announced players' port";
+
+    const struct
+    {
+        const char* init;
+        const char* reply;
+    } cases[] = {
+        {"(init Ab (version 18))", "(init l 1 before_kick_off)"},
+        {"(init RightTeam (version 13) (goalie))", "(init r 1 before_kick_off)"},
+        {"(init Nobody (version 18))", "(error no_more_team_or_player_or_goalie)"},
+        {"(init Ab)", "(error illegal_command_form)"},
+        {"(init (version 13))", "(error illegal_command_form)"},
+    };
+    std::vector<std::unique_ptr<Client>> players;
+    for (const auto& c : cases) {
+        players.push_back(std::make_unique<Client>(sim.player_port));
+        players.back()->send(c.init);
+        EXPECT_EQ(players.back()->nextReply(), c.reply) << c.init;
+        if (c.reply[1] == 'i') {
+            EXPECT_NE(players.back()->peerPort(), sim.player_port) << c.init;
+        }
+    }
+    for (int unum = 2; unum <= 12; ++unum) {
+        players.push_back(std::make_unique<Client>(sim.player_port));
+        players.back()->send("(init Ab (version 18))");
+        EXPECT_EQ(players.back()->nextReply(),
+                  unum <= 11 ? "(init l " + std::to_string(unum) + " before_kick_off)"
+                             : std::string("(error no_more_team_or_player_or_goalie)"));
+    }
+    // the reply names the play mode of the moment; a client's own datagrams change nothing
+    players.front()->send("(dash 100)");
+    trainer.send("(change_mode play_on)");
+    EXPECT_EQ(trainer.nextReply(), "(ok change_mode)");
+    Client late(sim.player_port);
+    late.send("(init RightTeam (version 18))");
+    EXPECT_EQ(late.nextReply(), "(init r 2 play_on)");
+}
+
+// What the players of the captured session heard of each of the trainer's says, and what the
+// trainer was told, as the real server did.
+TEST(SimServerPlayers, TheTrainersSaysReachThePlayersAsInTheCapture)
+{
+    Sim sim({"--player-port", "0"});
+    ASSERT_GT(sim.player_port, 0);
+    Client trainer(sim.port);
+    std::map<std::string, std::unique_ptr<Client>> players;
+    std::map<std::string, std::vector<std::string>> expected; // each player's hears
+    std::vector<std::string> commands;
+    std::vector<std::vector<std::string>> replies; // the trainer's, command by command
+
+    for (const TraceLine& t : readTrace("trainer_say.trace")) {
+        if (t.sent) {
+            commands.push_back(t.text);
+            replies.emplace_back();
+        }
+        else if (t.who == "trainer") {
+            ASSERT_FALSE(replies.empty());
+            replies.back().push_back(t.text);
+        }
+        else if (startsWith(t.text, "(init ")) {
+            // a player's version is in its name; its side in the reply
+            ASSERT_EQ(t.who.compare(0, 8, "player-v"), 0) << t.who;
+            const std::string team = t.text[6] == 'l' ? "LeftTeam" : "RightTeam";
+            auto& client = players[t.who];
+            client = std::make_unique<Client>(sim.player_port);
+            client->send("(init " + team + " (version " + t.who.substr(8) + "))");
+            EXPECT_EQ(client->nextReply(), t.text) << t.who;
+        }
+        else {
+            expected[t.who].push_back(t.text);
+        }
+    }
+    ASSERT_EQ(players.size(), 2u);
+    ASSERT_EQ(commands.front(), "(init (version 13))");
+    ASSERT_GE(commands.size(), 8u);
+
+    EXPECT_EQ(trainer.registerAs("13").front(), replies.front().front());
+    for (std::size_t i = 1; i < commands.size(); ++i) {
+        trainer.send(commands[i]);
+        for (const std::string& reply : replies[i]) {
+            EXPECT_EQ(trainer.nextReply(), reply) << commands[i];
+        }
+    }
+    // a last say marks the end: nothing was heard between the captured ones
+    trainer.send("(say over)");
+    EXPECT_EQ(trainer.nextReply(), "(ok say)");
+    for (auto& [who, client] : players) {
+        std::vector<std::string> heard;
+        std::string text;
+        while (heard.size() <= expected[who].size() && client->receive(&text)) {
+            heard.push_back(text);
+        }
+        std::vector<std::string> want = expected[who];
+        want.push_back("(hear 0 coach \"over\")");
+        EXPECT_EQ(heard, want) << who;
     }
 }
 

@@ -458,7 +458,7 @@ TEST_F(WireFaultsTest, ARestartedServerEndsTheTrainerAndTakesANewOne)
     }
     expectCleanEnd(second, "new trainer");
     collectSimulator(sim, &second);
-    EXPECT_EQ("sim_server: stopped (time_over) after 310 steps at cycle 300", second.sim_end);
+    EXPECT_EQ("sim_server: stopped (time_over) after 311 steps at cycle 300", second.sim_end);
     EXPECT_GE(second.episodes, 10);
 }
 

@@ -108,15 +108,19 @@ Physics Physics::from(const ParamSet& sparam)
     p.catch_ban_cycle = static_cast<int>(sparam.real("catch_ban_cycle"));
     p.side_dash_rate = sparam.real("side_dash_rate");
     p.drop_ball_time = static_cast<int>(sparam.real("drop_ball_time"));
+    // the named form counts seconds of ten cycles
+    p.extra_time =
+        std::lround(sparam.real("nr_extra_halfs") * sparam.real("extra_half_time") * 10.0);
     return p;
 }
 
 Match::Match(const Physics& physics, std::vector<PlayerTypeValues> types, const TeamSetup& left,
-             const TeamSetup& right, long cycles, Rng& rng, MatchEvents& events)
+             const TeamSetup& right, const Schedule& schedule, Rng& rng, MatchEvents& events)
     : M_physics(physics)
     , M_types(std::move(types))
     , M_team_names{left.name, right.name}
-    , M_cycles(cycles)
+    , M_schedule(schedule)
+    , M_end_cycle(schedule.cycles)
     , M_rng(rng)
     , M_events(events)
 {
@@ -128,7 +132,18 @@ Match::Match(const Physics& physics, std::vector<PlayerTypeValues> types, const 
     for (int s = 0; s < 2; ++s) {
         const int side = s == 0 ? 1 : -1;
         const int goalie = std::clamp(setups[s]->goalie, 0, 11);
-        for (int unum = 1; unum <= std::clamp(setups[s]->players, 0, 11); ++unum) {
+        // a drill fields exactly the players it lists, whatever their numbers
+        bool fielded[12] = {};
+        for (const int unum : setups[s]->unums) {
+            fielded[std::clamp(unum, 0, 11)] = true;
+        }
+        for (int unum = 1; unum <= 11; ++unum) {
+            fielded[unum] = setups[s]->unums.empty() ? unum <= setups[s]->players : fielded[unum];
+        }
+        for (int unum = 1; unum <= 11; ++unum) {
+            if (!fielded[unum]) {
+                continue;
+            }
             Player p;
             p.side = side;
             p.unum = unum;
@@ -173,6 +188,12 @@ double Match::kickableAreaOf(const Player& p) const
     return M_types[p.type].kickableArea(M_physics.ball_size);
 }
 
+double Match::dashAccelOf(const Player& p) const
+{
+    const PlayerTypeValues& t = M_types[p.type];
+    return t.effort_max * M_physics.max_dash_power * t.dash_power_rate;
+}
+
 bool Match::mayKick(const Player& p) const
 {
     switch (M_kind) {
@@ -200,11 +221,53 @@ void Match::announce(const std::string& text)
 void Match::setMode(Kind kind, int side, const std::string& text)
 {
     M_kind = kind;
+    M_mode_text = text;
     M_side = side;
     if (kind == SET_PLAY) {
         M_set_play_cycle = M_cycle;
     }
+    if (kind == PLAY_ON) {
+        M_ball_free_since = M_cycle;
+    }
     announce(text);
+}
+
+void Match::dropBall()
+{
+    M_ball_pos.x = std::max(-PITCH_HALF_LENGTH, std::min(PITCH_HALF_LENGTH, M_ball_pos.x));
+    M_ball_pos.y = std::max(-PITCH_HALF_WIDTH, std::min(PITCH_HALF_WIDTH, M_ball_pos.y));
+    M_ball_vel = Vector2D(0.0, 0.0);
+    M_last_touch = 0;
+    M_last_kicker = -1;
+    M_receiver = -1;
+    announce("drop_ball");
+    setMode(PLAY_ON, 0, "play_on");
+}
+
+void Match::callTime()
+{
+    if (M_schedule.half_time > 0 && !M_half_time_done && M_cycle >= M_schedule.half_time) {
+        // the second half is kicked off by the other side, once the trainer starts it
+        M_half_time_done = true;
+        announce("half_time");
+        M_kick_off_side = -1;
+        placeForKickOff();
+        setMode(BEFORE_KICK_OFF, 0, "before_kick_off");
+        return;
+    }
+    if (M_cycle < M_end_cycle) {
+        return;
+    }
+    if (M_schedule.extra_time && !M_extra && M_score[0] == M_score[1]) {
+        M_extra = true;
+        M_end_cycle += M_physics.extra_time;
+        announce("time_extended");
+        M_kick_off_side = 1;
+        placeForKickOff();
+        setMode(BEFORE_KICK_OFF, 0, "before_kick_off");
+        return;
+    }
+    setMode(TIME_OVER, 0, "time_over");
 }
 
 void Match::step()
@@ -224,14 +287,14 @@ void Match::step()
     if (M_kind == SET_PLAY && M_physics.drop_ball_time > 0 &&
         M_cycle - M_set_play_cycle >= M_physics.drop_ball_time)
     {
-        M_ball_pos.x = std::max(-PITCH_HALF_LENGTH, std::min(PITCH_HALF_LENGTH, M_ball_pos.x));
-        M_ball_pos.y = std::max(-PITCH_HALF_WIDTH, std::min(PITCH_HALF_WIDTH, M_ball_pos.y));
-        M_ball_vel = Vector2D(0.0, 0.0);
-        M_last_touch = 0;
-        M_last_kicker = -1;
-        M_receiver = -1;
-        announce("drop_ball");
-        setMode(PLAY_ON, 0, "play_on");
+        dropBall();
+    }
+    // So does a ball in extra time that nobody has had within reach for as long, as the
+    // captured real referee does with idle players.
+    else if (M_extra && M_kind == PLAY_ON && M_physics.drop_ball_time > 0 &&
+             M_cycle - M_ball_free_since >= M_physics.drop_ball_time)
+    {
+        dropBall();
     }
     for (Player& p : M_players) {
         p.kicked = false;
@@ -248,28 +311,33 @@ void Match::step()
     refereeBall();
     noteReaches();
 
-    if (clockRuns() && M_cycle >= M_cycles) {
-        setMode(TIME_OVER, 0, "time_over");
+    if (clockRuns()) {
+        callTime();
     }
+}
+
+void Match::placeForKickOff()
+{
+    M_ball_pos = Vector2D(0.0, 0.0);
+    M_ball_vel = Vector2D(0.0, 0.0);
+    M_last_touch = 0;
+    M_last_kicker = -1;
+    M_receiver = -1;
+    // a kick-off needs every player in its own half: the trainer's spots are forgotten
+    for (Player& p : M_players) {
+        int goalie = 0;
+        for (const Player& q : M_players) {
+            goalie = q.side == p.side && q.goalie ? q.unum : goalie;
+        }
+        p.home = formationSpot(p.side, p.unum, goalie);
+    }
+    sendHome();
 }
 
 void Match::endPause()
 {
     if (M_pause_restart == "kick_off") {
-        M_ball_pos = Vector2D(0.0, 0.0);
-        M_ball_vel = Vector2D(0.0, 0.0);
-        M_last_touch = 0;
-        M_last_kicker = -1;
-        M_receiver = -1;
-        // a kick-off needs every player in its own half: the trainer's spots are forgotten
-        for (Player& p : M_players) {
-            int goalie = 0;
-            for (const Player& q : M_players) {
-                goalie = q.side == p.side && q.goalie ? q.unum : goalie;
-            }
-            p.home = formationSpot(p.side, p.unum, goalie);
-        }
-        sendHome();
+        placeForKickOff();
     }
     setMode(SET_PLAY, M_side, M_pause_restart + suffix(M_side));
 }
@@ -714,6 +782,7 @@ void Match::movePlayers()
             target = M_path[n < 0 ? PATH_STEPS : n];
             stop = CHASE_STOP_DIST;
         }
+        // where the player means to be after this step, from where its velocity carries it
         const Vector2D diff = target - p.pos;
         const double dist = diff.r();
         Vector2D move(0.0, 0.0);
@@ -731,8 +800,20 @@ void Match::movePlayers()
             move.y = std::clamp(move.y, -side_speed, side_speed);
             p.body = (M_ball_pos - p.pos).th().degree();
         }
-        p.pos += move;
-        p.vel = move * M_physics.player_decay;
+        // The velocity it has carries it on; its dash can change that by no more than the dash's
+        // acceleration, so a player moved while running drifts on before it stops.
+        Vector2D accel = move - p.vel;
+        const double max_accel = dashAccelOf(p);
+        if (accel.r() > max_accel) {
+            accel *= max_accel / accel.r();
+        }
+        Vector2D vel = p.vel + accel;
+        const double max_speed = M_types[p.type].player_speed_max;
+        if (vel.r() > max_speed) {
+            vel *= max_speed / vel.r();
+        }
+        p.pos += vel;
+        p.vel = vel * M_physics.player_decay;
     }
 }
 
@@ -795,6 +876,9 @@ void Match::noteReaches()
     for (Player& p : M_players) {
         const double reach = kickableAreaOf(p);
         const bool at_ball = p.pos.dist2(M_ball_pos) < reach * reach;
+        if (at_ball) {
+            M_ball_free_since = M_cycle;
+        }
         if (at_ball && !p.at_ball) {
             M_events.note("reach " + M_team_names[sideIndex(p.side)] + " " +
                           std::to_string(p.unum));
@@ -806,7 +890,7 @@ void Match::noteReaches()
 void Match::kickOff()
 {
     if (M_kind == BEFORE_KICK_OFF) {
-        setMode(SET_PLAY, 1, "kick_off_l");
+        setMode(SET_PLAY, M_kick_off_side, std::string("kick_off") + suffix(M_kick_off_side));
     }
 }
 
@@ -871,6 +955,7 @@ void Match::moveBall(const Vector2D& pos, const Vector2D& vel)
     M_last_touch = 0;
     M_last_kicker = -1;
     M_receiver = -1;
+    M_ball_free_since = M_cycle;
 }
 
 Match::Player* Match::findPlayer(const std::string& team, int unum, bool* no_team)
@@ -898,7 +983,10 @@ void Match::movePlayer(Player& p, const Vector2D& pos, const double* body, const
     if (body) {
         p.body = AngleDeg(*body).degree();
     }
-    p.vel = vel ? *vel : Vector2D(0.0, 0.0);
+    // without a velocity the player keeps the one it had, as the real server does
+    if (vel) {
+        p.vel = *vel;
+    }
 }
 
 void Match::setPlayerType(Player& p, int type)

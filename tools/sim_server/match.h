@@ -38,6 +38,8 @@ struct Physics
     int catch_ban_cycle = 5;
     double side_dash_rate = 0.4;
     int drop_ball_time = 100; //!< cycles a set play may wait for its kick
+    //! cycles of extra time: the announced nr_extra_halfs halves of extra_half_time seconds
+    long extra_time = 2000;
 
     static Physics from(const ParamSet& sparam);
 };
@@ -46,8 +48,17 @@ struct Physics
 struct TeamSetup
 {
     std::string name;
-    int players = 11;
-    int goalie = 1; //!< the goalkeeper's uniform number; 0: none
+    int players = 11;       //!< numbered 1 to players, unless unums says otherwise
+    int goalie = 1;         //!< the goalkeeper's uniform number; 0: none
+    std::vector<int> unums; //!< when not empty: exactly these uniform numbers take the field
+};
+
+//! the match's clock: when the referee calls half time and the end
+struct Schedule
+{
+    long cycles = 6000;      //!< the end of regular time
+    long half_time = 0;      //!< the cycle of half time; 0: none
+    bool extra_time = false; //!< a draw at the end of regular time goes into extra time
 };
 
 /*!
@@ -59,9 +70,10 @@ struct TeamSetup
   the pass's receiver) after it and the other team presses with its nearest two; everyone else
   holds the spot the trainer last moved them to. A goalkeeper placed in its penalty area guards
   its goal, runs out to balls heading at it or loose in its area and catches them there. The
-  referee calls goals, balls out of the field, the keeper's catches, back passes to the keeper and
-  the end of the match. The clock stands still before kick-off and while a goal or a foul is
-  being dealt with.
+  referee calls goals, balls out of the field, the keeper's catches, back passes to the keeper,
+  half time and the end of the match, or extra time after a draw. The clock stands still before
+  kick-off (also after half time and before extra time) and while a goal or a foul is being
+  dealt with.
 */
 class Match
 {
@@ -101,14 +113,20 @@ private:
     std::vector<PlayerTypeValues> M_types;
     std::string M_team_names[2];   //!< left, right
     std::vector<Player> M_players; //!< the left team first, each in uniform number order
-    long M_cycles;
+    Schedule M_schedule;
+    long M_end_cycle; //!< of regular time, then of extra time
     Rng& M_rng;
     MatchEvents& M_events;
 
     long M_cycle = 0;
     long M_steps = 0;
     Kind M_kind = BEFORE_KICK_OFF;
-    int M_side = 0;              //!< side of a set play or a pause's restart
+    std::string M_mode_text = "before_kick_off"; //!< the referee's name of the current mode
+    int M_side = 0;                              //!< side of a set play or a pause's restart
+    int M_kick_off_side = 1;                     //!< who kicks off when the trainer starts play
+    bool M_half_time_done = false;
+    bool M_extra = false;        //!< in extra time
+    long M_ball_free_since = 0;  //!< the last cycle of play on in which a player had the ball
     std::string M_pause_restart; //!< the set play after the pause, without side suffix
     int M_pause_left = 0;
     long M_set_play_cycle = 0; //!< when the set play in progress was called
@@ -129,7 +147,7 @@ private:
 
 public:
     Match(const Physics& physics, std::vector<PlayerTypeValues> types, const TeamSetup& left,
-          const TeamSetup& right, long cycles, Rng& rng, MatchEvents& events);
+          const TeamSetup& right, const Schedule& schedule, Rng& rng, MatchEvents& events);
 
     //! one simulation step: the clock, kicks, motion and the referee
     void step();
@@ -137,6 +155,8 @@ public:
     long cycle() const { return M_cycle; }
     long steps() const { return M_steps; }
     Kind kind() const { return M_kind; }
+    //! the current play mode as the referee names it ("before_kick_off", "kick_in_l", ...)
+    const std::string& modeText() const { return M_mode_text; }
     bool over() const { return M_kind == TIME_OVER; }
     const brela::Vector2D& ballPos() const { return M_ball_pos; }
     const brela::Vector2D& ballVel() const { return M_ball_vel; }
@@ -174,8 +194,12 @@ private:
     bool mayChase(int side) const;
     double speedOf(const Player& p) const;
     double kickableAreaOf(const Player& p) const;
+    double dashAccelOf(const Player& p) const;
 
     void endPause();
+    void placeForKickOff();
+    void dropBall();
+    void callTime();
     bool catchBall();
     void kickOrStop();
     void playBall(Player& p);

@@ -81,23 +81,40 @@ struct SideGiven
 //! players and goalkeeper of each side (left, right) that a drill needs
 struct DrillMakeUp
 {
-    int players[2] = {0, 0};
+    std::vector<int> unums[2];
+    bool full[2] = {false, false}; //!< a parked side: a whole team
     int goalie[2] = {0, 0};
 };
 
-// Drills number their players from 1, as a team that connects only them gets them numbered:
-// a side fields as many players as the highest number the drill lists on it.
+// A side fields exactly the players the drill lists on it, or a whole team when the drill parks
+// the others of that side: parking needs players to park.
 DrillMakeUp makeUpOf(const brela::Drill& drill)
 {
     DrillMakeUp m;
     for (const brela::PlayerPlacement& p : drill.players) {
         const int side = (p.player.side == brela::LEFT ? 0 : 1);
-        m.players[side] = std::max(m.players[side], p.player.unum);
+        m.unums[side].push_back(p.player.unum);
         if (p.goalie) {
             m.goalie[side] = p.player.unum;
         }
     }
+    for (const brela::Parking& park : drill.parking) {
+        m.full[park.side == brela::LEFT ? 0 : 1] = true;
+    }
+    for (std::vector<int>& unums : m.unums) {
+        std::sort(unums.begin(), unums.end());
+        unums.erase(std::unique(unums.begin(), unums.end()), unums.end());
+    }
     return m;
+}
+
+//! the side's players as the options have them: a list, or 1 to players
+bool fields(int players, const std::vector<int>& unums, int unum)
+{
+    if (unums.empty()) {
+        return unum >= 1 && unum <= players;
+    }
+    return std::find(unums.begin(), unums.end(), unum) != unums.end();
 }
 
 } // namespace
@@ -125,7 +142,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
             has_value = true;
         }
 
-        if (arg == "--help" || arg == "--synch") {
+        if (arg == "--help" || arg == "--synch" || arg == "--extra-time") {
             if (has_value) {
                 error = "option " + arg + " takes no value";
                 return ParseResult::ERROR;
@@ -133,7 +150,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
             if (arg == "--help") {
                 return ParseResult::HELP;
             }
-            opts.synch = true;
+            (arg == "--synch" ? opts.synch : opts.extra_time) = true;
             continue;
         }
 
@@ -144,6 +161,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
             "--drop",          "--duplicate",    "--reorder",          "--garbage",
             "--garbage-kinds", "--pause-at",     "--pause-seconds",    "--restart-at",
             "--left-goalie",   "--right-goalie", "--drop-first",       "--drill",
+            "--half-time",     "--die-at",       "--player-port",
         };
         bool known = false;
         for (const char* name : S_valued) {
@@ -163,9 +181,9 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
 
         long number = 0;
         bool ok = true;
-        if (arg == "--port") {
+        if (arg == "--port" || arg == "--player-port") {
             ok = toLong(value, 0, 65535, &number);
-            opts.port = static_cast<int>(number);
+            (arg == "--port" ? opts.port : opts.player_port) = static_cast<int>(number);
         }
         else if (arg == "--step-ms") {
             ok = toLong(value, 1, 60000, &number);
@@ -204,6 +222,12 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
         else if (arg == "--cycles") {
             ok = toLong(value, 1, 1000000000L, &number);
             opts.cycles = number;
+        }
+        else if (arg == "--half-time") {
+            ok = toLong(value, 0, 1000000000L, &opts.half_time);
+        }
+        else if (arg == "--die-at") {
+            ok = toLong(value, 1, 1000000000L, &opts.die_at);
         }
         else if (arg == "--seed") {
             ok = toLong(value, 0, 4294967295L, &number);
@@ -259,13 +283,15 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
     // The drill's make-up, for what the team options did not say, wherever they stand.
     if (drill_given) {
         if (!left_given.players) {
-            opts.left_players = drill_makeup.players[0];
+            opts.left_players = drill_makeup.full[0] ? 11 : 0;
+            opts.left_unums = drill_makeup.full[0] ? std::vector<int>() : drill_makeup.unums[0];
         }
         if (!left_given.goalie) {
             opts.left_goalie = drill_makeup.goalie[0];
         }
         if (!right_given.players) {
-            opts.right_players = drill_makeup.players[1];
+            opts.right_players = drill_makeup.full[1] ? 11 : 0;
+            opts.right_unums = drill_makeup.full[1] ? std::vector<int>() : drill_makeup.unums[1];
         }
         if (!right_given.goalie) {
             opts.right_goalie = drill_makeup.goalie[1];
@@ -280,10 +306,24 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
         error = "--pause-at and --pause-seconds go together";
         return ParseResult::ERROR;
     }
-    if ((opts.left_players > 0 && opts.left_goalie > opts.left_players) ||
-        (opts.right_players > 0 && opts.right_goalie > opts.right_players))
+    // a side without players has no goalkeeper to check: the default of 1 stands harmlessly
+    const bool left_any = opts.left_unums.empty() ? opts.left_players > 0 : true;
+    const bool right_any = opts.right_unums.empty() ? opts.right_players > 0 : true;
+    if ((left_any && opts.left_goalie > 0 &&
+         !fields(opts.left_players, opts.left_unums, opts.left_goalie)) ||
+        (right_any && opts.right_goalie > 0 &&
+         !fields(opts.right_players, opts.right_unums, opts.right_goalie)))
     {
         error = "a goalkeeper's number must be one of its side's players";
+        return ParseResult::ERROR;
+    }
+    if (opts.half_time > 0 && opts.half_time >= opts.cycles) {
+        error = "--half-time " + std::to_string(opts.half_time) +
+                " is not before the end at --cycles " + std::to_string(opts.cycles);
+        return ParseResult::ERROR;
+    }
+    if (opts.player_port > 0 && opts.player_port == opts.port) {
+        error = "--player-port and --port need different ports";
         return ParseResult::ERROR;
     }
     if (opts.left_team == opts.right_team) {
@@ -309,10 +349,18 @@ void printUsage(std::ostream& os)
           "catch (goalie_catch_ball_X, then free_kick_X) and back passes to it, and drops\n"
           "the ball when a set play waits 100 cycles for its kick; after any\n"
           "call a (change_mode play_on) or a (move ...) takes effect at once. In\n"
-          "synchronous mode the match follows --seed.\n"
+          "synchronous mode the match follows --seed. Players carry their velocity\n"
+          "from step to step: a (move (player ...) X Y [DIR]) keeps it, only the\n"
+          "form with VX VY sets it.\n"
           "\n"
           "Options (a value follows as the next argument or after '='):\n"
           "  --port N               registration port (default 6001; 0 picks a free port)\n"
+          "  --player-port N        take player clients' (init TEAM (version V)) on port N\n"
+          "                         (0 picks a free port): the n-th of a side is told\n"
+          "                         (init SIDE n MODE) from a port of its own, then hears\n"
+          "                         each (say TEXT) of the trainer as\n"
+          "                         (hear CYCLE coach \"TEXT\"); nothing else is sent to\n"
+          "                         them and the clock never waits for them\n"
           "  --step-ms N            milliseconds per cycle (default 100)\n"
           "  --synch                synchronous mode: send (think) each cycle and advance on "
           "(done)\n"
@@ -325,10 +373,20 @@ void printUsage(std::ostream& os)
           "                         keeper the trainer moves out of its penalty area plays\n"
           "                         as a field player until moved back\n"
           "  --right-goalie N       the right goalkeeper's number, 0 for none (default 1)\n"
-          "  --drill FILE           field the players a drill file lists: on each side as\n"
-          "                         many as its highest listed number, the goalkeepers it\n"
-          "                         marks; the four options above still win\n"
+          "  --drill FILE           field exactly the players a drill file lists (a side it\n"
+          "                         parks: a whole team) and the goalkeepers it marks; the\n"
+          "                         four options above still win\n"
           "  --cycles N             the referee calls time_over at this cycle (default 6000)\n"
+          "  --half-time N          at cycle N the referee calls half_time, then\n"
+          "                         before_kick_off: the clock stands until the trainer's\n"
+          "                         (start), for the right side, or a mode change\n"
+          "                         (default 0: no half time)\n"
+          "  --extra-time           a draw at --cycles brings time_extended, then\n"
+          "                         before_kick_off until a kick-off (left), then 2000\n"
+          "                         cycles of extra time (2 extra halves of 100 s; no\n"
+          "                         golden goal) and time_over; in extra time a ball no\n"
+          "                         player has had within reach for 100 cycles of play on\n"
+          "                         is dropped\n"
           "  --seed N               seed of all random draws (default: from the clock)\n"
           "  --log FILE             write one line per notable event to FILE\n"
           "  --max-seconds S        stop after S seconds of wall time\n"
@@ -353,18 +411,25 @@ void printUsage(std::ostream& os)
           "                         (default: all)\n"
           "  --pause-at N           at cycle N send nothing and discard what arrives ...\n"
           "  --pause-seconds S      ... for S seconds of wall time, then go on\n"
-          "  --restart-at N         at cycle N forget the trainer, close its socket and start\n"
-          "                         a new match at cycle 0, waiting for a new registration\n"
-          "                         (no more than --idle-exit-seconds)\n"
+          "  --restart-at N         at cycle N forget the trainer (and the player clients),\n"
+          "                         close its socket and start a new match at cycle 0,\n"
+          "                         waiting for a new registration (no more than\n"
+          "                         --idle-exit-seconds)\n"
+          "  --die-at N             stop dead when the clock reaches cycle N (1 or more),\n"
+          "                         as a killed server: nothing of cycle N is sent, the\n"
+          "                         sockets close and the process ends (status 0,\n"
+          "                         'stopped (die-at)'); to fall silent with the sockets\n"
+          "                         open, give --pause-at N and a long --pause-seconds\n"
           "  A pause does not count as the trainer's silence for --idle-exit-seconds.\n"
           "\n"
-          "Standard output: 'sim_server: port N' first, a closing line when it stops.\n"
+          "Standard output: 'sim_server: port N' first, then 'sim_server: player port N'\n"
+          "with --player-port, a closing line when it stops.\n"
           "With a fault option, standard error gets one line at the end: 'sim_server: faults\n"
           "dropped=D duplicated=U reordered=R garbage=G (in=I out=O)', dropped counting both\n"
           "ways, in the datagrams from the trainer, out those meant for it.\n"
           "Log lines: 'step S cycle C EVENT', where EVENT is 'registered version V',\n"
-          "'command TEXT', 'mode TEXT', 'reach TEAM UNUM', 'pause S', 'pause over', 'restart'\n"
-          "or 'end REASON'.\n"
+          "'player SIDE UNUM version V', 'command TEXT', 'mode TEXT', 'reach TEAM UNUM',\n"
+          "'pause S', 'pause over', 'restart' or 'end REASON'.\n"
           "Exit status: 0 after a normal stop, 1 when the sockets cannot be set up, 2 for bad\n"
           "options.\n";
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace simserver {
 
@@ -13,6 +14,7 @@ namespace simserver {
 struct Options
 {
     int port = 6001;             //!< the registration port; 0 picks a free one
+    int player_port = -1;        //!< where player clients register; 0 picks a free one; -1: none
     int step_ms = 100;           //!< length of a cycle without synchronous mode
     bool synch = false;          //!< advance when the trainer answers "(think)" with "(done)"
     int synch_timeout_ms = 1000; //!< longest wait for "(done)"
@@ -22,7 +24,13 @@ struct Options
     int right_players = 11;
     int left_goalie = 1; //!< uniform number of the goalkeeper; 0: none
     int right_goalie = 1;
-    long cycles = 6000; //!< the referee calls time_over at this cycle
+    //! when not empty: exactly these uniform numbers take the field (a drill's players)
+    std::vector<int> left_unums;
+    std::vector<int> right_unums;
+    long cycles = 6000;      //!< the end of regular time: time_over, or extra time
+    long half_time = 0;      //!< the referee calls half_time at this cycle; 0: never
+    bool extra_time = false; //!< a draw at cycles goes into extra time
+    long die_at = -1;        //!< the server stops dead when its clock reaches this; -1: never
     bool seed_given = false;
     std::uint32_t seed = 0;
     std::string log_path;            //!< one line per notable event; empty: no log

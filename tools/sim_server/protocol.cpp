@@ -1,5 +1,6 @@
 #include "protocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -88,6 +89,30 @@ std::vector<std::string> tokenize(const std::string& text)
     return tokens;
 }
 
+bool parsePlayerInit(const std::string& text, std::string* team, double* version)
+{
+    const std::vector<std::string> t = tokenize(text);
+    // ( init TEAM ( version V ) [( goalie )] )
+    const bool goalie = t.size() == 11 && t[7] == "(" && t[8] == "goalie" && t[9] == ")";
+    if ((t.size() != 8 && !goalie) || t[0] != "(" || t[1] != "init" || t[2] == "(" || t[2] == ")" ||
+        t[3] != "(" || t[4] != "version" || t[6] != ")" || t.back() != ")")
+    {
+        return false;
+    }
+    double v = 0.0;
+    if (!toReal(t[5], &v) || v <= 0.0) {
+        return false;
+    }
+    *team = t[2];
+    *version = v;
+    return true;
+}
+
+std::string coachHear(long cycle, const std::string& text)
+{
+    return "(hear " + std::to_string(cycle) + " coach \"" + text + "\")";
+}
+
 bool parseInit(const std::string& text, double* version)
 {
     const std::vector<std::string> t = tokenize(text);
@@ -129,9 +154,10 @@ std::vector<std::string> registrationMessages(double version, const ParamSet& sp
     return messages;
 }
 
-Protocol::Protocol(Match& match, double version)
+Protocol::Protocol(Match& match, double version, std::size_t say_size)
     : M_match(match)
     , M_version(version)
+    , M_say_size(say_size)
 {}
 
 void Protocol::appendView(std::string& out) const
@@ -297,7 +323,8 @@ Protocol::Outcome Protocol::changePlayerType(const std::vector<std::string>& t)
 
 Protocol::Outcome Protocol::say(const std::string& text)
 {
-    // Everything between "(say " and the last closing parenthesis is the message.
+    // Everything between "(say " and the last closing parenthesis is the message, parentheses
+    // inside and all.
     const std::string::size_type start = text.find("say") + 3;
     const std::string::size_type close = text.rfind(')');
     std::string msg;
@@ -307,15 +334,23 @@ Protocol::Outcome Protocol::say(const std::string& text)
     const std::string::size_type b = msg.find_first_not_of(" \t");
     const std::string::size_type e = msg.find_last_not_of(" \t");
     msg = b == std::string::npos ? std::string() : msg.substr(b, e - b + 1);
-    if (msg.empty()) {
+    // The real server refuses a text in double quotes; one with a quote elsewhere could not be
+    // heard between the hear message's quotes, so it goes the same way.
+    if (msg.empty() || msg.find('"') != std::string::npos) {
         return replyWith(ILLEGAL_COMMAND_FORM);
     }
-    if (msg.size() < 2 || msg.front() != '"' || msg.back() != '"') {
-        msg = "\"" + msg + "\"";
+    // What the players hear stops at the first ':' or '=' and after say_coach_msg_size
+    // characters; the trainer is not told.
+    const std::string::size_type cut = std::min(msg.find_first_of(":="), M_say_size);
+    if (cut < msg.size()) {
+        msg.erase(cut);
     }
     Outcome outcome;
-    outcome.hear = "(hear " + std::to_string(M_match.cycle()) + " referee " + msg + ")";
+    // the trainer's own ear hears the referee say it, in the same words
+    outcome.hear = "(hear " + std::to_string(M_match.cycle()) + " referee \"" + msg + "\")";
     outcome.reply = "(ok say)";
+    outcome.said = true;
+    outcome.coach_text = std::move(msg);
     return outcome;
 }
 

@@ -21,6 +21,8 @@ public:
     {
         std::string hear;  //!< sent before the reply, when the trainer listens
         std::string reply; //!< empty: no reply
+        bool said = false; //!< a say the players hear: coach_text, without its quotes
+        std::string coach_text;
         bool done = false; //!< "(done)": the trainer has finished its cycle
         bool set_compression = false;
         int compression = 0; //!< the new level when set_compression
@@ -29,11 +31,12 @@ public:
 private:
     Match& M_match;
     double M_version;
+    std::size_t M_say_size; //!< say_coach_msg_size: the longest text that reaches the players
     bool M_eye = false;
     bool M_ear = false;
 
 public:
-    Protocol(Match& match, double version);
+    Protocol(Match& match, double version, std::size_t say_size = 128);
 
     double version() const { return M_version; }
     bool eye() const { return M_eye; }
@@ -64,6 +67,15 @@ bool parseInit(const std::string& text, double* version);
 std::vector<std::string> registrationMessages(double version, const ParamSet& sparam,
                                               const ParamSet& pparam,
                                               const std::vector<PlayerTypeValues>& types);
+
+/*!
+  \brief reads a player client's "(init TEAM (version V))", with or without "(goalie)" after it.
+  \return false when the text is not such a command with a positive version
+*/
+bool parsePlayerInit(const std::string& text, std::string* team, double* version);
+
+//! "(hear CYCLE coach "TEXT")": what a player hears of the trainer's say
+std::string coachHear(long cycle, const std::string& text);
 
 //! splits a command into "(", ")" and words; a double-quoted text is one word
 std::vector<std::string> tokenize(const std::string& text);

@@ -130,10 +130,13 @@ Server::Server(const Options& opts)
 
 std::unique_ptr<Match> Server::newMatch()
 {
-    const TeamSetup left{M_opts.left_team, M_opts.left_players, M_opts.left_goalie};
-    const TeamSetup right{M_opts.right_team, M_opts.right_players, M_opts.right_goalie};
-    return std::make_unique<Match>(Physics::from(M_sparam), M_types, left, right, M_opts.cycles,
-                                   M_rng, *this);
+    const TeamSetup left{M_opts.left_team, M_opts.left_players, M_opts.left_goalie,
+                         M_opts.left_unums};
+    const TeamSetup right{M_opts.right_team, M_opts.right_players, M_opts.right_goalie,
+                          M_opts.right_unums};
+    const Schedule schedule{M_opts.cycles, M_opts.half_time, M_opts.extra_time};
+    return std::make_unique<Match>(Physics::from(M_sparam), M_types, left, right, schedule, M_rng,
+                                   *this);
 }
 
 Server::~Server()
@@ -144,6 +147,10 @@ Server::~Server()
     if (M_trainer_fd >= 0) {
         ::close(M_trainer_fd);
     }
+    if (M_player_init_fd >= 0) {
+        ::close(M_player_init_fd);
+    }
+    forgetPlayers();
 }
 
 bool Server::setUp()
@@ -159,8 +166,16 @@ bool Server::setUp()
     if (M_init_fd < 0) {
         return false;
     }
+    int player_port = M_port - 1;
+    if (M_opts.player_port >= 0) {
+        M_player_init_fd = openSocket(M_opts.player_port, &M_player_port);
+        if (M_player_init_fd < 0) {
+            return false;
+        }
+        player_port = M_player_port;
+    }
     M_sparam.set("coach_port", static_cast<double>(M_port));
-    M_sparam.set("port", static_cast<double>(M_port - 1));
+    M_sparam.set("port", static_cast<double>(player_port));
     M_sparam.set("olcoach_port", static_cast<double>(M_port + 1));
     return true;
 }
@@ -172,6 +187,9 @@ int Server::run()
     }
     installSignalHandlers(); // before the port is known outside: a stop may follow at once
     std::cout << "sim_server: port " << M_port << std::endl;
+    if (M_player_init_fd >= 0) {
+        std::cout << "sim_server: player port " << M_player_port << std::endl;
+    }
     M_start = Clock::now();
 
     int status = 0;
@@ -195,6 +213,14 @@ int Server::run()
             FD_SET(M_trainer_fd, &fds);
             max_fd = std::max(max_fd, M_trainer_fd);
         }
+        if (M_player_init_fd >= 0) {
+            FD_SET(M_player_init_fd, &fds);
+            max_fd = std::max(max_fd, M_player_init_fd);
+        }
+        for (const PlayerClient& p : M_players) {
+            FD_SET(p.fd, &fds);
+            max_fd = std::max(max_fd, p.fd);
+        }
         const int ready = ::select(max_fd + 1, &fds, nullptr, nullptr, &timeout);
         if (ready < 0) {
             if (errno == EINTR) {
@@ -210,6 +236,10 @@ int Server::run()
             if (ready > 0) {
                 discardIncoming(M_init_fd);
                 discardIncoming(M_trainer_fd);
+                discardIncoming(M_player_init_fd);
+                for (const PlayerClient& p : M_players) {
+                    discardIncoming(p.fd);
+                }
             }
             now = Clock::now();
             if (now < M_pause_end) {
@@ -223,6 +253,15 @@ int Server::run()
             }
             if (M_trainer_fd >= 0 && FD_ISSET(M_trainer_fd, &fds)) {
                 receiveFromTrainer();
+            }
+            if (M_player_init_fd >= 0 && FD_ISSET(M_player_init_fd, &fds)) {
+                receiveOnPlayerPort();
+            }
+            // the player clients only listen: whatever they send is read and let go
+            for (const PlayerClient& p : M_players) {
+                if (FD_ISSET(p.fd, &fds)) {
+                    discardIncoming(p.fd);
+                }
             }
         }
 
@@ -238,7 +277,7 @@ int Server::run()
         }
         else {
             const std::chrono::milliseconds step(M_opts.step_ms);
-            while (M_protocol && !M_paused && now >= M_next_step && !M_match->over()) {
+            while (M_protocol && !M_paused && !M_died && now >= M_next_step && !M_match->over()) {
                 advance();
                 M_next_step += step;
             }
@@ -259,7 +298,10 @@ int Server::run()
 
 bool Server::timeToStop(Clock::time_point now)
 {
-    if (g_stop_signal != 0) {
+    if (M_died) {
+        M_stop_reason = "die-at";
+    }
+    else if (g_stop_signal != 0) {
         M_stop_reason = "signal";
     }
     else if (M_match->over()) {
@@ -338,6 +380,75 @@ void Server::receiveOnInitPort()
     }
 }
 
+void Server::receiveOnPlayerPort()
+{
+    for (;;) {
+        sockaddr_in from;
+        socklen_t len = sizeof(from);
+        const ssize_t n = ::recvfrom(M_player_init_fd, M_recv_buf.data(), RECV_SIZE, 0,
+                                     reinterpret_cast<sockaddr*>(&from), &len);
+        if (n <= 0) {
+            return;
+        }
+        const char* data = M_recv_buf.data();
+        const std::string text(data, ::strnlen(data, static_cast<std::size_t>(n)));
+
+        std::string team;
+        double version = 0.0;
+        if (!parsePlayerInit(text, &team, &version)) {
+            sendOnInitPort("(error illegal_command_form)", from, M_player_init_fd);
+        }
+        else {
+            registerPlayer(team, version, from);
+        }
+    }
+}
+
+void Server::registerPlayer(const std::string& team, double version, const sockaddr_in& from)
+{
+    const char* const refused = "(error no_more_team_or_player_or_goalie)";
+    const int side = team == M_opts.left_team ? 0 : team == M_opts.right_team ? 1 : -1;
+    if (side < 0 || M_player_count[side] >= 11) {
+        sendOnInitPort(refused, from, M_player_init_fd);
+        return;
+    }
+    PlayerClient client;
+    int port = 0;
+    client.fd = openSocket(0, &port);
+    if (client.fd < 0) {
+        sendOnInitPort(refused, from, M_player_init_fd);
+        return;
+    }
+    client.addr = from;
+    M_players.push_back(client);
+    const int unum = ++M_player_count[side];
+    const char* const side_name = side == 0 ? "l" : "r";
+    note(std::string("player ") + side_name + " " + std::to_string(unum) + " version " +
+         formatNumber(version));
+    // the reply comes from the client's own socket, as the trainer's does
+    M_packet.assign("(init ");
+    M_packet += side_name;
+    M_packet += ' ' + std::to_string(unum) + ' ' + M_match->modeText() + ')';
+    M_packet.push_back('\0');
+    ::sendto(client.fd, M_packet.data(), M_packet.size(), 0,
+             reinterpret_cast<const sockaddr*>(&client.addr), sizeof(client.addr));
+}
+
+void Server::forgetPlayers()
+{
+    for (const PlayerClient& p : M_players) {
+        ::close(p.fd);
+    }
+    M_players.clear();
+    M_player_count[0] = 0;
+    M_player_count[1] = 0;
+}
+
+bool Server::dead() const
+{
+    return M_died || (M_opts.die_at > 0 && M_match->cycle() >= M_opts.die_at);
+}
+
 void Server::registerTrainer(double version, const sockaddr_in& from)
 {
     int port = 0;
@@ -349,7 +460,8 @@ void Server::registerTrainer(double version, const sockaddr_in& from)
     M_trainer_addr = from;
     M_restarted = false;
     M_faults_on = false;
-    M_protocol = std::make_unique<Protocol>(*M_match, version);
+    M_protocol = std::make_unique<Protocol>(
+        *M_match, version, static_cast<std::size_t>(M_sparam.real("say_coach_msg_size")));
     note("registered version " + formatNumber(version));
 
     for (const std::string& msg : registrationMessages(version, M_sparam, M_pparam, M_types)) {
@@ -423,6 +535,7 @@ void Server::restart()
     ::close(M_trainer_fd);
     M_trainer_fd = -1;
     M_protocol.reset();
+    forgetPlayers();
     setCompression(0);
     if (M_faults) {
         M_faults->forget();
@@ -453,6 +566,9 @@ void Server::handleCommand(const char* data, int size)
     if (!outcome.reply.empty()) {
         sendToTrainer(outcome.reply);
     }
+    if (outcome.said) {
+        sendToPlayers(coachHear(M_match->cycle(), outcome.coach_text));
+    }
     if (outcome.set_compression) {
         setCompression(outcome.compression); // the confirmation still went out in the old form
     }
@@ -480,6 +596,11 @@ void Server::advance()
         M_faults->flush(M_trainer_fd, M_trainer_addr);
     }
     M_match->step();
+    if (dead()) {
+        // stopped dead: nothing of this step went out, nothing more will
+        M_died = true;
+        return;
+    }
     if (M_match->over()) {
         return;
     }
@@ -521,7 +642,7 @@ void Server::sendCycleMessages()
 
 void Server::sendToTrainer(const std::string& text)
 {
-    if (M_trainer_fd < 0 || M_paused) {
+    if (M_trainer_fd < 0 || M_paused || dead()) {
         return;
     }
     M_packet.assign(text);
@@ -543,12 +664,25 @@ void Server::sendToTrainer(const std::string& text)
              reinterpret_cast<const sockaddr*>(&M_trainer_addr), sizeof(M_trainer_addr));
 }
 
-void Server::sendOnInitPort(const std::string& text, const sockaddr_in& to)
+void Server::sendToPlayers(const std::string& text)
+{
+    if (M_players.empty() || M_paused || dead()) {
+        return;
+    }
+    M_packet.assign(text);
+    M_packet.push_back('\0');
+    for (const PlayerClient& p : M_players) {
+        ::sendto(p.fd, M_packet.data(), M_packet.size(), 0,
+                 reinterpret_cast<const sockaddr*>(&p.addr), sizeof(p.addr));
+    }
+}
+
+void Server::sendOnInitPort(const std::string& text, const sockaddr_in& to, int fd)
 {
     M_packet.assign(text);
     M_packet.push_back('\0');
-    ::sendto(M_init_fd, M_packet.data(), M_packet.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-             sizeof(to));
+    ::sendto(fd >= 0 ? fd : M_init_fd, M_packet.data(), M_packet.size(), 0,
+             reinterpret_cast<const sockaddr*>(&to), sizeof(to));
 }
 
 void Server::refereeSays(const std::string& mode_text)

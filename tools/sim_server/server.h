@@ -25,7 +25,9 @@ namespace simserver {
   reasons to stop.
 
   Registration arrives on the configured port; the reply and everything after it come from a
-  socket of their own, as the real server does, so the trainer must follow the port.
+  socket of their own, as the real server does, so the trainer must follow the port. Player
+  clients, when asked for, register the same way on a port of their own and only listen: they
+  hear the trainer's says.
 */
 class Server : public MatchEvents
 {
@@ -47,6 +49,17 @@ private:
     int M_trainer_fd = -1;
     int M_port = 0;
     sockaddr_in M_trainer_addr;
+
+    //! a registered player client: it only listens
+    struct PlayerClient
+    {
+        int fd;
+        sockaddr_in addr;
+    };
+    int M_player_init_fd = -1; //!< with --player-port
+    int M_player_port = 0;
+    std::vector<PlayerClient> M_players;
+    int M_player_count[2] = {0, 0}; //!< registered on each side (left, right)
 
     int M_compression = 0;
     std::unique_ptr<brela::GZCompressor> M_compressor;
@@ -71,6 +84,7 @@ private:
     Clock::time_point M_pause_end;
     bool M_restart_done = false;
     bool M_restarted = false; //!< no trainer since the restart
+    bool M_died = false;      //!< --die-at was reached
     std::string M_stop_reason;
 
 public:
@@ -90,6 +104,10 @@ private:
     bool setUp();
     void receiveOnInitPort();
     void receiveFromTrainer();
+    void receiveOnPlayerPort();
+    void registerPlayer(const std::string& team, double version, const sockaddr_in& from);
+    void forgetPlayers();
+    bool dead() const;
     void discardIncoming(int fd);
     void endPause(Clock::time_point now);
     void restart();
@@ -99,7 +117,8 @@ private:
     void advance();
     void sendCycleMessages();
     void sendToTrainer(const std::string& text);
-    void sendOnInitPort(const std::string& text, const sockaddr_in& to);
+    void sendToPlayers(const std::string& text);
+    void sendOnInitPort(const std::string& text, const sockaddr_in& to, int fd = -1);
     void setCompression(int level);
     bool timeToStop(Clock::time_point now);
     Clock::time_point nextDeadline(Clock::time_point now) const;
