@@ -176,7 +176,8 @@ TEST(CampaignStats, LengthShiftWithTiesMatchesTheReference)
 {
     const std::vector<std::int64_t> a =
         sorted({31, 40, 40, 52, 18, 27, 33, 40, 61, 25, 29, 35, 44, 40, 22});
-    const std::vector<std::int64_t> b = sorted({38, 45, 40, 57, 29, 36, 50, 48, 70, 41, 33, 44, 52, 40});
+    const std::vector<std::int64_t> b =
+        sorted({38, 45, 40, 57, 29, 36, 50, 48, 70, 41, 33, 44, 52, 40});
     const ShiftResult r = compareShift(a, b);
     EXPECT_FALSE(r.exact);
     EXPECT_NEAR(0.0372421884039664, r.p, 1e-12); // mannwhitneyu(b, a, method='asymptotic')
@@ -267,8 +268,9 @@ TEST(CampaignStats, VerdictLinesReadAtAGlance)
     none.estimate = 0.012;
     none.low = -0.02;
     none.high = 0.044;
-    EXPECT_EQ("goal: no difference shown (B \xe2\x88\x92 A = 1.2 points, 95 % -2.0 to 4.4, p = 0.41)",
-              shareVerdict("goal", none, 0.41));
+    EXPECT_EQ(
+        "goal: no difference shown (B \xe2\x88\x92 A = 1.2 points, 95 % -2.0 to 4.4, p = 0.41)",
+        shareVerdict("goal", none, 0.41));
     // significant before the adjustment is not enough: the caller passes the adjusted p
     EXPECT_EQ(0u, shareVerdict("goal", up, 0.06).find("goal: no difference shown"));
 
@@ -283,8 +285,9 @@ TEST(CampaignStats, VerdictLinesReadAtAGlance)
     longer.shift.high = -0.5;
     EXPECT_EQ("length: B shorter by 1 cycle (95 % 0.5 to 1.5), p = 0.003", lengthVerdict(longer));
     longer.p = 0.2;
-    EXPECT_EQ("length: no difference shown (B \xe2\x88\x92 A = -1 cycle, 95 % -1.5 to -0.5, p = 0.20)",
-              lengthVerdict(longer));
+    EXPECT_EQ(
+        "length: no difference shown (B \xe2\x88\x92 A = -1 cycle, 95 % -1.5 to -0.5, p = 0.20)",
+        lengthVerdict(longer));
 }
 
 TEST(CampaignStats, SameCountsShowNoDifferenceAndClearlyDifferentOnesDo)
@@ -315,11 +318,10 @@ TEST(CampaignStats, SameCountsShowNoDifferenceAndClearlyDifferentOnesDo)
 
 TEST(CampaignStats, ReadsCampaignAndRunLogs)
 {
-    std::istringstream merged(std::string("run,seed,") + RUN_HEADER + "\n" + "0,7," +
-                              row("d", 1, "goal", 10) + "\n" + "0,7," +
-                              row("d", 2, "interrupted", 30) + "\r\n\n" + "1,8," +
-                              row("d", 1, "keeper_hold", 12) + "\n" + "1,8," +
-                              row("d", 2, "none", 0) + "\n");
+    std::istringstream merged(
+        std::string("run,seed,") + RUN_HEADER + "\n" + "0,7," + row("d", 1, "goal", 10) + "\n" +
+        "0,7," + row("d", 2, "interrupted", 30) + "\r\n\n" + "1,8," +
+        row("d", 1, "keeper_hold", 12) + "\n" + "1,8," + row("d", 2, "none", 0) + "\n");
     CampaignLog log;
     std::string error;
     ASSERT_TRUE(readCampaignLog(merged, "m.csv", log, error)) << error;
@@ -367,8 +369,8 @@ TEST(CampaignStats, ReadsCampaignAndRunLogs)
 
 TEST(CampaignStats, OutcomesInTheCheckOrder)
 {
-    const std::vector<std::string> names = {"stopped",     "keeper_hold", "out_of_time", "goal",
-                                            "untouched",   "custom",      "captured"};
+    const std::vector<std::string> names = {"stopped",   "keeper_hold", "out_of_time", "goal",
+                                            "untouched", "custom",      "captured"};
     std::vector<std::string> ordered;
     for (const int i : checkOrder(names)) {
         ordered.push_back(names[static_cast<std::size_t>(i)]);
@@ -604,8 +606,9 @@ TEST(CampaignStatsProgram, PairsWhenBReplayedA)
     r = run({"compare", a, b, "--out", w.path("out")});
     EXPECT_EQ(2, r.status);
     ASSERT_EQ(1u, r.err.size());
-    EXPECT_EQ("campaign_stats: " + b + "/episodes.csv:3: episode 1 of run 0 appears twice: the "
-                                       "episodes cannot be paired",
+    EXPECT_EQ("campaign_stats: " + b +
+                  "/episodes.csv:3: episode 1 of run 0 appears twice: the "
+                  "episodes cannot be paired",
               r.err[0]);
 }
 
@@ -631,7 +634,8 @@ TEST(CampaignStatsProgram, RunsThatDisagreeAreWarnedOf)
     const std::vector<std::string> warnings = linesStartingWith(r.out, "warning: ");
     ASSERT_EQ(1u, warnings.size());
     EXPECT_EQ(0u, warnings[0].find("warning: B's runs disagree with each other"));
-    EXPECT_NE(std::string::npos, warnings[0].find("1 of 6 runs: run 2 goal 75.0 % (")) << warnings[0];
+    EXPECT_NE(std::string::npos, warnings[0].find("1 of 6 runs: run 2 goal 75.0 % ("))
+        << warnings[0];
     EXPECT_NE(std::string::npos, warnings[0].find("run 2 captured 25.0 % (")) << warnings[0];
     EXPECT_EQ(std::string::npos, warnings[0].find("run 0")) << warnings[0];
 }
@@ -714,7 +718,8 @@ TEST(CampaignStatsProgram, PlanPrecisionAndProgress)
     EXPECT_EQ("precision: reached", lines[4]);
     r = run({"precision", a + "/episodes.csv", "--target", "5"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("precision: not reached (widest: goal \xc2\xb1" "5.3 points)",
+    EXPECT_EQ("precision: not reached (widest: goal \xc2\xb1"
+              "5.3 points)",
               brela_test::splitLines(r.out).back());
 
     // a campaign of 3 runs under way: one done, one running with a row being written, one
@@ -725,11 +730,10 @@ TEST(CampaignStatsProgram, PlanPrecisionAndProgress)
     ::mkdir((dir + "/run-0000").c_str(), 0777);
     ::mkdir((dir + "/run-0001").c_str(), 0777);
     w.write("live/run-0000/status", "ok 1\n");
-    w.write("live/run-0000/episodes.csv", std::string(RUN_HEADER) + "\n" +
-                                              row("shot", 1, "goal", 10) + "\n" +
-                                              row("shot", 2, "captured", 10) + "\n" +
-                                              row("shot", 3, "goal", 10) + "\n" +
-                                              row("shot", 4, "interrupted", 10) + "\n");
+    w.write("live/run-0000/episodes.csv",
+            std::string(RUN_HEADER) + "\n" + row("shot", 1, "goal", 10) + "\n" +
+                row("shot", 2, "captured", 10) + "\n" + row("shot", 3, "goal", 10) + "\n" +
+                row("shot", 4, "interrupted", 10) + "\n");
     w.write("live/run-0001/status", "running 1\n");
     w.write("live/run-0001/episodes.csv",
             std::string(RUN_HEADER) + "\n" + row("shot", 1, "goal", 10) + "\nshot,2,20");
@@ -743,8 +747,9 @@ TEST(CampaignStatsProgram, PlanPrecisionAndProgress)
     const std::vector<std::string> block = brela_test::splitLines(r.out);
     ASSERT_EQ(7u, block.size()) << r.out; // blank, runs, episodes, 2 outcomes, time; the tail
     EXPECT_EQ("\x1b[K", block[0]);
-    EXPECT_EQ(0u, block[1].find("campaign " + dir + ": 1 of 3 runs done, 0 failed, 1 running, "
-                                                    "1 waiting"));
+    EXPECT_EQ(0u, block[1].find("campaign " + dir +
+                                ": 1 of 3 runs done, 0 failed, 1 running, "
+                                "1 waiting"));
     EXPECT_EQ("\x1b[J\x1b[6A", block[6]); // clears below and goes back up to the first line
 }
 

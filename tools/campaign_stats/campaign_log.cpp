@@ -190,16 +190,50 @@ std::vector<int> checkOrder(const std::vector<std::string>& names)
         add(name);
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const bool builtin =
-            names[i] == AFTER_CUSTOM ||
-            std::any_of(std::begin(BEFORE_CUSTOM), std::end(BEFORE_CUSTOM),
-                        [&](const char* name) { return names[i] == name; });
+        const bool builtin = names[i] == AFTER_CUSTOM ||
+                             std::any_of(std::begin(BEFORE_CUSTOM), std::end(BEFORE_CUSTOM),
+                                         [&](const char* name) { return names[i] == name; });
         if (!builtin) {
             order.push_back(static_cast<int>(i));
         }
     }
     add(AFTER_CUSTOM);
     return order;
+}
+
+std::vector<int> indicesIn(const CampaignLog& log, const std::vector<std::string>& names)
+{
+    std::vector<int> index;
+    for (const std::string& name : log.names) {
+        index.push_back(
+            static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin()));
+    }
+    return index;
+}
+
+Tally tally(const CampaignLog& log, const std::vector<int>& index, std::size_t outcomes)
+{
+    Tally t;
+    t.counts.assign(outcomes, 0);
+    std::vector<std::int64_t> runs;
+    for (const LoggedEpisode& e : log.episodes) {
+        runs.push_back(e.run);
+        if (e.outcome == OPEN) {
+            ++t.open;
+        }
+        else if (e.outcome == INTERRUPTED) {
+            ++t.interrupted;
+        }
+        else {
+            ++t.ended;
+            ++t.counts[static_cast<std::size_t>(index[static_cast<std::size_t>(e.outcome)])];
+            t.lengths.push_back(e.length);
+        }
+    }
+    std::sort(t.lengths.begin(), t.lengths.end());
+    std::sort(runs.begin(), runs.end());
+    t.runs = std::unique(runs.begin(), runs.end()) - runs.begin();
+    return t;
 }
 
 void countLiveText(const char* text, std::size_t size, LiveCounts& counts)
@@ -220,8 +254,8 @@ void countLiveText(const char* text, std::size_t size, LiveCounts& counts)
         return;
     }
     for (const char* line = first_end + 1; line < end;) {
-        const char* line_end = static_cast<const char*>(
-            std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+        const char* line_end =
+            static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
         if (!line_end) {
             break; // being written
         }
@@ -251,12 +285,11 @@ void countLiveText(const char* text, std::size_t size, LiveCounts& counts)
                 ++counts.interrupted;
             }
             else {
-                auto it = std::find_if(
-                    counts.outcomes.begin(), counts.outcomes.end(),
-                    [&](const std::pair<std::string, std::int64_t>& o) {
-                        return o.first.size() == length &&
-                               std::memcmp(o.first.data(), field, length) == 0;
-                    });
+                auto it = std::find_if(counts.outcomes.begin(), counts.outcomes.end(),
+                                       [&](const std::pair<std::string, std::int64_t>& o) {
+                                           return o.first.size() == length &&
+                                                  std::memcmp(o.first.data(), field, length) == 0;
+                                       });
                 if (it == counts.outcomes.end()) {
                     counts.outcomes.emplace_back(std::string(field, length), 0);
                     it = counts.outcomes.end() - 1;

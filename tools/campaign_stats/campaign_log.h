@@ -61,6 +61,26 @@ bool readCampaignLog(std::istream& in, const std::string& path, CampaignLog& log
 */
 std::vector<int> checkOrder(const std::vector<std::string>& names);
 
+//! A log's episodes counted over a list of outcomes.
+struct Tally
+{
+    std::int64_t ended = 0; //!< the ended episodes that count
+    std::int64_t interrupted = 0;
+    std::int64_t open = 0;
+    std::vector<std::int64_t> counts;  //!< by outcome of the list
+    std::vector<std::int64_t> lengths; //!< of the ended episodes that count, sorted
+    std::int64_t runs = 0;
+};
+
+//! where each of log's outcomes is in names (which holds them all)
+std::vector<int> indicesIn(const CampaignLog& log, const std::vector<std::string>& names);
+
+/*!
+  Counts log's episodes; index gives each of log's outcomes its place in a list of outcomes
+  (indicesIn), outcomes the list's size.
+*/
+Tally tally(const CampaignLog& log, const std::vector<int>& index, std::size_t outcomes);
+
 //! Counts of a log that may be growing.
 struct LiveCounts
 {

@@ -111,8 +111,8 @@ std::int64_t differencesUpTo(const std::vector<std::int64_t>& a, const std::vect
 }
 
 //! the r-th smallest (from 1) of the differences b[j] - a[i], found by bisection on the value
-std::int64_t differenceAtRank(const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b,
-                              std::int64_t r)
+std::int64_t differenceAtRank(const std::vector<std::int64_t>& a,
+                              const std::vector<std::int64_t>& b, std::int64_t r)
 {
     std::int64_t lo = b.front() - a.back();
     std::int64_t hi = b.back() - a.front();
@@ -398,7 +398,8 @@ ShiftResult compareShift(const std::vector<std::int64_t>& a, const std::vector<s
     std::int64_t k = 0; // the interval's ranks: k and pairs + 1 - k
     r.exact = ties == 0.0 && n1 <= EXACT_LIMIT && n2 <= EXACT_LIMIT;
     if (r.exact) {
-        const std::vector<double> pu = exactDistributionU(static_cast<int>(n1), static_cast<int>(n2));
+        const std::vector<double> pu =
+            exactDistributionU(static_cast<int>(n1), static_cast<int>(n2));
         const std::int64_t larger = static_cast<std::int64_t>(std::max(u, mu * 2.0 - u));
         double upper = 0.0;
         for (std::int64_t v = larger; v <= pairs; ++v) {
@@ -413,8 +414,8 @@ ShiftResult compareShift(const std::vector<std::int64_t>& a, const std::vector<s
     }
     else {
         const double n = static_cast<double>(n1 + n2);
-        const double sigma = std::sqrt(static_cast<double>(pairs) / 12.0 *
-                                       ((n + 1.0) - ties / (n * (n - 1.0))));
+        const double sigma =
+            std::sqrt(static_cast<double>(pairs) / 12.0 * ((n + 1.0) - ties / (n * (n - 1.0))));
         if (sigma > 0.0) {
             const double z = (std::fabs(u - mu) - 0.5) / sigma;
             r.p = std::min(1.0, 2.0 * upperTail(z));
@@ -453,8 +454,8 @@ std::int64_t pairsMcNemar(double discordance, double delta, double alpha, double
 {
     const double za = normalQuantile(1.0 - alpha / 2.0);
     const double zb = normalQuantile(power);
-    const double root = za * std::sqrt(discordance) +
-                        zb * std::sqrt(std::max(0.0, discordance - delta * delta));
+    const double root =
+        za * std::sqrt(discordance) + zb * std::sqrt(std::max(0.0, discordance - delta * delta));
     return static_cast<std::int64_t>(std::ceil(root * root / (delta * delta)));
 }
 
@@ -478,16 +479,16 @@ std::string shareVerdict(const std::string& name, const Interval& diff, double p
     const std::string level = percentLabel();
     if (p < ALPHA && diff.estimate > 0.0) {
         return name + ": B higher by " + oneDecimal(diff.estimate * 100.0) + " points (" + level +
-               " " + oneDecimal(diff.low * 100.0) + " to " + oneDecimal(diff.high * 100.0) +
-               "), " + formatP(p);
+               " " + oneDecimal(diff.low * 100.0) + " to " + oneDecimal(diff.high * 100.0) + "), " +
+               formatP(p);
     }
     if (p < ALPHA && diff.estimate < 0.0) {
         return name + ": B lower by " + oneDecimal(-diff.estimate * 100.0) + " points (" + level +
                " " + oneDecimal(-diff.high * 100.0) + " to " + oneDecimal(-diff.low * 100.0) +
                "), " + formatP(p);
     }
-    return name + ": no difference shown (B " + MINUS + " A = " +
-           oneDecimal(diff.estimate * 100.0) + " points, " + level + " " +
+    return name + ": no difference shown (B " + MINUS +
+           " A = " + oneDecimal(diff.estimate * 100.0) + " points, " + level + " " +
            oneDecimal(diff.low * 100.0) + " to " + oneDecimal(diff.high * 100.0) + ", " +
            formatP(p) + ")";
 }
@@ -509,8 +510,8 @@ std::string lengthVerdict(const ShiftResult& result)
                           : std::string("interval needs more episodes")) +
                "), " + formatP(result.p);
     }
-    return std::string("length: no difference shown (B ") + MINUS + " A = " +
-           cycles(s.estimate) + ", " + level + " " +
+    return std::string("length: no difference shown (B ") + MINUS + " A = " + cycles(s.estimate) +
+           ", " + level + " " +
            (s.bounded ? cyclesText(s.low) + " to " + cyclesText(s.high)
                       : std::string("interval needs more episodes")) +
            ", " + formatP(result.p) + ")";

@@ -57,7 +57,8 @@ struct TestResult
 };
 
 //! the smallest expected count of the 2x2 table (successes and failures in A and B)
-double smallestExpectedCount(std::int64_t k_a, std::int64_t n_a, std::int64_t k_b, std::int64_t n_b);
+double smallestExpectedCount(std::int64_t k_a, std::int64_t n_a, std::int64_t k_b,
+                             std::int64_t n_b);
 
 /*!
   Fisher's exact test, two-sided: the probability of every table with the same margins that
