@@ -583,10 +583,19 @@ TEST(CampaignStatsProgram, PairsWhenBReplayedA)
     Workspace w;
     const std::string a = w.campaign("a", "shot", 2, 40, "gcoo");
     const std::string b = w.campaign("b", "shot", 2, 40, "ggoo");
-    // without the file: independent; with it, naming A: pairs by (run, episode)
+    // without the file: independent, unless asked; with it, naming A: pairs by (run, episode)
     Result r = run({"compare", a, b, "--out", w.path("out")});
     ASSERT_EQ(0, r.status);
     EXPECT_EQ(std::string::npos, r.out.find("paired"));
+    r = run({"compare", a, b, "--out", w.path("out"), "--paired"});
+    ASSERT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos, r.out.find("paired: --paired")) << r.out;
+    w.write("b/same-starts", w.path("b") + "\n");
+    r = run({"compare", a, b, "--out", w.path("out")});
+    ASSERT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos, r.out.find("note: " + b + "/same-starts names " + b +
+                                            ", not A: compared as independent campaigns"))
+        << r.out;
     w.write("b/same-starts", "../a\n");
     r = run({"compare", a, b, "--out", w.path("out")});
     ASSERT_EQ(0, r.status);
