@@ -75,10 +75,11 @@ std::string seeGlobal(long cycle, bool kicker, bool empty_field = false)
     return msg + ")";
 }
 
+// The drill's team is the one the views field.
 std::vector<std::string> baseArgs(const ScriptedServer& server)
 {
-    return {"--host", "127.0.0.1", "--port", std::to_string(server.port()), "--server_wait_seconds",
-            "1"};
+    return {"--host", "127.0.0.1", "--port", std::to_string(server.port()),
+            "-t",     "LeftTeam",  "--server_wait_seconds", "1"};
 }
 
 std::vector<std::string> withArgs(std::vector<std::string> args,
@@ -126,8 +127,10 @@ void registerTrainer(ScriptedServer& server)
     ASSERT_TRUE(server.send(captured().initOk()));
 }
 
+// The match ends with the drill's team on the field (a run that never saw it fails).
 void endByTimeOver(ScriptedServer& server, TrainerProcess& proc, long cycle = 0)
 {
+    ASSERT_TRUE(server.send(seeGlobal(cycle, false)));
     ASSERT_TRUE(server.send("(hear referee " + std::to_string(cycle) + " time_over)"));
     ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC)) << "the trainer did not end at time_over";
     EXPECT_EQ(0, proc.exitStatus());
@@ -184,7 +187,7 @@ PlayerMove parsePlayerMove(const std::string& text)
                               &m.x, &m.y, &m.body, &consumed);
     EXPECT_EQ(5, n) << text;
     EXPECT_EQ(static_cast<int>(text.size()), consumed) << text;
-    EXPECT_STREQ("VESPER_base", team);
+    EXPECT_STREQ("LeftTeam", team);
     EXPECT_EQ(1, unum);
     return m;
 }
@@ -295,8 +298,8 @@ TEST(TrainerE2E, AStepsLogLinesReachTheFileBeforeTheTrainerWaitsAgain)
 {
     ScriptedServer server;
     TrainerProcess proc(BRELA_SAMPLE_TRAINER,
-                        {"--host", "127.0.0.1", "--port", std::to_string(server.port()),
-                         "--server_wait_seconds", "30"});
+                        {"--host", "127.0.0.1", "--port", std::to_string(server.port()), "-t",
+                         "LeftTeam", "--server_wait_seconds", "30"});
     registerTrainer(server);
     ASSERT_TRUE(server.waitFor("(eye on)"));
     ASSERT_TRUE(server.send(captured().synchServerParam()));
@@ -781,6 +784,7 @@ TEST(TrainerE2E, SilentServerIsDeclaredDeadAfterTheWait)
     TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
     registerTrainer(server);
     ASSERT_TRUE(server.waitFor("(eye on)"));
+    ASSERT_TRUE(server.send(seeGlobal(4, false)));
     const auto silent_from = std::chrono::steady_clock::now();
     ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
     const double waited =
@@ -788,11 +792,56 @@ TEST(TrainerE2E, SilentServerIsDeclaredDeadAfterTheWait)
     // One second allowed, so the eleventh empty interval of 100 ms ends it.
     EXPECT_GE(waited, 1.0);
     EXPECT_LT(waited, 4.0); // well below the default wait of 5 s
+    // without the ear nobody can tell a lost server from a match over: not a failure, but the
+    // last line says so
     EXPECT_EQ(0, proc.exitStatus());
     const std::vector<std::string> err = proc.errLines();
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ("trainer: finished.", err.back());
+    ASSERT_GE(err.size(), 2u);
+    EXPECT_EQ("trainer: finished.", err[err.size() - 2]);
+    EXPECT_EQ("trainer: the server fell silent at cycle 4; with the ear off, whether the match had "
+              "ended is not known",
+              err.back());
     EXPECT_EQ(1, countOf(err, "trainer: finished."));
+}
+
+// Without its team the drill has nobody to train: it waits, says for whom once, counts no
+// episode, and a run that never saw the team fails, naming the option.
+TEST(TrainerE2E, TheDrillWaitsForItsTeamAndARunWithoutItFails)
+{
+    const std::string csv = brela_test::tempPath("trainer_e2e_no_team.csv");
+    ScriptedServer server;
+    // the default team, VESPER_base, is not the one the views field
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER,
+                        {"--host", "127.0.0.1", "--port", std::to_string(server.port()),
+                         "--server_wait_seconds", "1", "--episode-log", csv});
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(eye on)"));
+    for (long cycle = 1; cycle <= 6; ++cycle) {
+        // a player at the ball would start the drill's episode
+        ASSERT_TRUE(server.send(seeGlobal(cycle, cycle % 2 == 1)));
+    }
+    ASSERT_TRUE(server.send("(hear referee 6 time_over)"));
+    ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
+    EXPECT_EQ(2, proc.exitStatus());
+
+    for (const Datagram& d : server.received()) {
+        EXPECT_EQ(std::string::npos, d.text.find("(move")) << d.text;
+    }
+    EXPECT_EQ(1u, brela_test::splitLines(brela_test::fileContents(csv)).size())
+        << "rows in the log: " << brela_test::fileContents(csv);
+    // the views may come in one drain: the line carries the time of the first step
+    const std::vector<std::string> err = proc.errLines();
+    ASSERT_EQ(4u, err.size()) << proc.err();
+    EXPECT_EQ("trainer: send init", err[0]);
+    const std::string waiting = "] waiting for player 1 of team VESPER_base on the field";
+    EXPECT_TRUE(startsWith(err[1], "trainer: [") && err[1].size() > waiting.size() &&
+                err[1].compare(err[1].size() - waiting.size(), waiting.size(), waiting) == 0)
+        << err[1];
+    EXPECT_EQ("trainer: ***ERROR*** player 1 of team VESPER_base was never on the field; name the "
+              "team with --team_name (-t)",
+              err[2]);
+    EXPECT_EQ("trainer: finished.", err[3]);
+    std::remove(csv.c_str());
 }
 
 // Whatever keeps the trainer from running as asked stops it before it opens a socket: status 1

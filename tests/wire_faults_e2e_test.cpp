@@ -167,8 +167,11 @@ struct Form
 const Form TRAINER_ERR_FORMS[] = {
     {"trainer: send init$", false},
     {"trainer: finished.$", false},
-    {"trainer: drill summary: episodes #, reached #, reached by the targeted player ", false},
+    {"trainer: drill summary: episodes # (# launched), reached #, reached by the targeted "
+     "player ",
+     false},
     {"trainer: drill summary: cycles to reach: ", false},
+    {"trainer: ***ERROR*** the server fell silent at cycle # before the end of the match$", false},
     {"trainer: [#, #] set compression level #$", false},
     {"trainer: [#, #] set compression level # (a compressed message came before the "
      "confirmation)$",
@@ -256,6 +259,21 @@ void expectCleanEnd(const Outcome& run, const std::string& what)
     EXPECT_EQ(0, run.status) << what;
     ASSERT_FALSE(run.err.empty()) << what;
     EXPECT_EQ("trainer: finished.", run.err.back()) << what;
+    const std::vector<std::string> unexpected = unexpectedLines(run.err);
+    EXPECT_TRUE(unexpected.empty()) << what << ": " << unexpected.size() << " unexpected, first ["
+                                    << (unexpected.empty() ? "" : unexpected[0]) << "]";
+}
+
+// The server went quiet mid-match: with the ear on the trainer knows the match had not ended,
+// says so once and ends with status 3, and said nothing else it should not have.
+void expectLostServer(const Outcome& run, const std::string& what)
+{
+    EXPECT_EQ(3, run.status) << what;
+    ASSERT_FALSE(run.err.empty()) << what;
+    EXPECT_EQ("trainer: finished.", run.err.back()) << what;
+    EXPECT_EQ(1, countMatching(run.err, "trainer: ***ERROR*** the server fell silent at cycle # "
+                                        "before the end of the match$"))
+        << what;
     const std::vector<std::string> unexpected = unexpectedLines(run.err);
     EXPECT_TRUE(unexpected.empty()) << what << ": " << unexpected.size() << " unexpected, first ["
                                     << (unexpected.empty() ? "" : unexpected[0]) << "]";
@@ -422,10 +440,11 @@ TEST_F(WireFaultsTest, ASilentServerEndsTheTrainerOnlyWhenSilentLongerThanTheWai
     EXPECT_GE(brief.msec, 500);
     EXPECT_GE(brief.episodes, 15);
 
-    // Longer: the trainer gives up after the wait; the simulator, back from its pause, finds
-    // the trainer gone and stops on its own silence, not on the pause's.
+    // Longer: the trainer gives up after the wait, a server lost before the match's end; the
+    // simulator, back from its pause, finds the trainer gone and stops on its own silence, not
+    // on the pause's.
     const Outcome long_pause = runMatch({"--pause-at", "100", "--pause-seconds", "3"});
-    expectCleanEnd(long_pause, "long pause");
+    expectLostServer(long_pause, "long pause");
     EXPECT_GT(long_pause.msec, wait_msec);
     EXPECT_LT(long_pause.msec, wait_msec + 5000) << "the trainer outlived the wait";
     EXPECT_TRUE(startsWith(long_pause.sim_end, "sim_server: stopped (idle trainer) after "))
@@ -446,7 +465,7 @@ TEST_F(WireFaultsTest, ARestartedServerEndsTheTrainerAndTakesANewOne)
         TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), {}));
         collectTrainer(trainer, start, &first);
     }
-    expectCleanEnd(first, "forgotten trainer");
+    expectLostServer(first, "forgotten trainer");
     EXPECT_GT(first.msec, SERVER_WAIT_SECONDS * 1000L);
     EXPECT_LT(first.msec, SERVER_WAIT_SECONDS * 1000L + 5000) << "the trainer outlived the wait";
 
