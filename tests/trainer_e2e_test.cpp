@@ -1101,3 +1101,138 @@ TEST(TrainerE2E, DrillLaunchesAtTheServerMaximumWhenNoSpeedRangeIsLeft)
         endByTimeOver(server, proc, 5);
     }
 }
+
+namespace {
+
+// A drill that needs the referee (the ear goes on): left 1 placed without a facing of its own,
+// right 1 facing 180 degrees.
+std::string scheduleDrillFile(const std::string& play_mode)
+{
+    const std::string path = brela_test::tempPath("trainer_e2e_schedule_" + play_mode + ".toml");
+    std::ofstream(path) << "name = \"schedule\"\n[setup]\nplay_mode = \"" << play_mode
+                        << "\"\n[[setup.players]]\nside = \"left\"\nunum = 1\nspot = [10.0, 0.0]\n"
+                           "[[setup.players]]\nside = \"right\"\nunum = 1\nspot = [40.0, 0.0]\n"
+                           "face = 180\n[end]\nout_of_time = 500\nstopped = true\n";
+    return path;
+}
+
+// Both drill players on the field, left 1 with its body at 45 degrees.
+std::string scheduleView(long cycle)
+{
+    return "(see_global " + std::to_string(cycle) +
+           " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"LeftTeam\" 1) -10 0 0 0 45 0)"
+           " ((p \"RightTeam\" 1) 40 0 0 0 180 0))";
+}
+
+// The referee's calls of that cycle in the drawn match's capture, up to the kick-off that
+// answered the capturing trainer's "(start)".
+std::vector<std::string> drawnMatchCalls(const std::string& cycle)
+{
+    std::vector<std::string> calls;
+    for (const std::string& line : e2e::readFixtureLines("drawn_match.log")) {
+        if (startsWith(line, "(hear referee " + cycle + " kick_off_")) {
+            break;
+        }
+        if (startsWith(line, "(hear referee " + cycle + " ")) {
+            calls.push_back(line);
+        }
+    }
+    return calls;
+}
+
+// The drill started in synchronous mode with the ear confirmed, and its first set-up seen.
+void startScheduleDrill(ScriptedServer& server, const std::vector<std::string>& setup)
+{
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(ear on)"));
+    ASSERT_TRUE(server.send("(ok eye on)"));
+    ASSERT_TRUE(server.send("(ok ear on)"));
+    ASSERT_TRUE(server.send(captured().synchServerParam()));
+    EXPECT_EQ(setup, thinkStep(server, {scheduleView(1)}));
+    EXPECT_EQ(std::vector<std::string>{"(done)"},
+              thinkStep(server, {"(hear referee 1 play_on)", scheduleView(2)}));
+}
+
+} // namespace
+
+// What a real server says at half time and at the end of a drawn regular time (the capture of
+// such a match): half time stops the clock, so the episode ends interrupted and the next set-up
+// restarts the clock at once, by its play_on or, for a drill that leaves the play mode alone,
+// by a kick-off; "time_extended" ends the run (status 0) instead of playing on into extra time.
+// Every set-up stops the players it moves ("... 0 0"), left 1 keeping its own direction.
+TEST(TrainerE2E, ADrillFollowsTheMatchesScheduleAndStopsThePlayersItMoves)
+{
+    for (const std::string mode : {"play_on", "none"}) {
+        SCOPED_TRACE(mode);
+        const std::string drill = scheduleDrillFile(mode);
+        const std::string csv = brela_test::tempPath("trainer_e2e_schedule.csv");
+        ScriptedServer server;
+        TrainerProcess proc(BRELA_SAMPLE_TRAINER,
+                            withArgs(baseArgs(server), {"--drill", drill, "--episode-log", csv}));
+        std::vector<std::string> setup = {"(move (ball) 0 0 0 0 0)",
+                                          "(move (player LeftTeam 1) 10 0 45 0 0)",
+                                          "(move (player RightTeam 1) 40 0 180 0 0)", "(done)"};
+        if (mode == "play_on") {
+            setup.insert(setup.begin() + 1, "(change_mode play_on)");
+        }
+        startScheduleDrill(server, setup);
+
+        std::vector<std::string> restart = setup;
+        if (mode == "none") {
+            restart.insert(restart.begin(), "(start)");
+        }
+        std::vector<std::string> half_time = drawnMatchCalls("30");
+        ASSERT_EQ(2u, half_time.size());
+        half_time.push_back(scheduleView(30));
+        EXPECT_EQ(restart, thinkStep(server, half_time));
+        EXPECT_EQ(std::vector<std::string>{"(done)"},
+                  thinkStep(server, {"(hear referee 30 play_on)", scheduleView(31)}));
+
+        std::vector<std::string> drawn = drawnMatchCalls("60");
+        ASSERT_EQ(2u, drawn.size());
+        EXPECT_EQ("(hear referee 60 time_extended)", drawn[0]);
+        drawn.push_back(scheduleView(60));
+        EXPECT_EQ(std::vector<std::string>{"(done)"}, thinkStep(server, drawn));
+        ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC)) << "the drill played on into extra time";
+        EXPECT_EQ(0, proc.exitStatus());
+
+        EXPECT_EQ("drill,episode,setup_cycle,launch_cycle,end_cycle,cycles,outcome,side,unum,"
+                  "launch_speed,launch_deviation\n"
+                  "schedule,1,1,none,30,29,interrupted,none,none,none,none\n"
+                  "schedule,2,30,none,none,none,none,none,none,none,none\n",
+                  brela_test::fileContents(csv));
+        const std::vector<std::string> err = proc.errLines();
+        EXPECT_EQ(1, countOf(err, "trainer: [60, 1] drill: regular time is over (time_extended): "
+                                  "the run ends"))
+            << proc.err();
+        EXPECT_EQ(1, countOf(err, "trainer: drill summary: schedule, 0 episodes"));
+        EXPECT_EQ(1, countOf(err, "trainer: drill summary: interrupted 1 (by the match's schedule "
+                                  "or a clock that stood still; not in the shares)"));
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ("trainer: finished.", err.back());
+        std::remove(drill.c_str());
+        std::remove(csv.c_str());
+    }
+}
+
+// With the ear on and confirmed, the trainer knows the referee has not ended the match: a
+// server that falls silent then is lost, not done.
+TEST(TrainerE2E, AServerSilentBeforeTheEndOfTheMatchIsLost)
+{
+    const std::string drill = scheduleDrillFile("play_on");
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER, withArgs(baseArgs(server), {"--drill", drill}));
+    startScheduleDrill(server,
+                       {"(move (ball) 0 0 0 0 0)", "(change_mode play_on)",
+                        "(move (player LeftTeam 1) 10 0 45 0 0)",
+                        "(move (player RightTeam 1) 40 0 180 0 0)", "(done)"});
+    ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
+    EXPECT_EQ(3, proc.exitStatus());
+    const std::vector<std::string> err = proc.errLines();
+    EXPECT_EQ(1, countOf(err, "trainer: ***ERROR*** the server fell silent at cycle 2 before the "
+                              "end of the match"))
+        << proc.err();
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ("trainer: finished.", err.back());
+    std::remove(drill.c_str());
+}
