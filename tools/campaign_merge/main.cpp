@@ -31,7 +31,8 @@ void usage(std::ostream& os)
           "       campaign_merge --merge DIR --runs N --seed S [--episodes E]\n"
           "\n"
           "--check: LOG is a run's episode log; status 0 when every row is sound and at least E\n"
-          "episodes ended, 1 otherwise (the reason on standard error).\n"
+          "episodes ended (interrupted ones not counted), 1 otherwise (the reason on standard\n"
+          "error).\n"
           "--merge: reads DIR/run-NNNN/ for runs 0 to N-1 (run i has seed S+i) and writes\n"
           "DIR/episodes.csv and DIR/summary.txt; status 0 when every run is done, 1 when a\n"
           "run failed or did not run, 2 when the results cannot be written.\n";
@@ -71,7 +72,7 @@ struct Run
     std::string attempts;
     std::string reason;
     // What the tables need of a done run, kept small: a campaign may have many runs.
-    int episodes = 0; //!< ended
+    int episodes = 0; //!< ended by the drill: interrupted ones are counted apart
     int counts[brela::OUTCOME_COUNT] = {};
     std::vector<int> custom_counts; //!< by the campaign's custom outcome index
     std::string median = "-";
@@ -183,8 +184,12 @@ void countEpisode(Run& run, const brela::Episode& e)
     if (!e.ended()) {
         return;
     }
-    ++run.episodes;
     ++run.counts[static_cast<int>(e.outcome)];
+    // cut by the match's schedule, not ended by the drill: in no share, as in a run's summary
+    if (e.outcome == brela::Outcome::INTERRUPTED) {
+        return;
+    }
+    ++run.episodes;
     if (e.outcome == brela::Outcome::CUSTOM) {
         if (static_cast<int>(run.custom_counts.size()) <= e.custom_index) {
             run.custom_counts.resize(e.custom_index + 1, 0);
@@ -379,6 +384,11 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
         os << "  episode length: median " << lengthText(pooled.summary, 0.5)
            << " cycles, 90th percentile " << lengthText(pooled.summary, 0.9) << " cycles\n";
     }
+    const int interrupted = pooled.counts.counts[static_cast<int>(brela::Outcome::INTERRUPTED)];
+    if (interrupted > 0) {
+        os << "  interrupted " << interrupted
+           << " (by the match's schedule or a clock that stood still; not in the shares)\n";
+    }
 
     // Each done run against the other done runs taken together: an outcome whose intervals
     // do not overlap marks a run that disagrees with the rest.
@@ -496,6 +506,9 @@ int merge(const std::string& dir, unsigned long runs_count, unsigned long seed,
     std::vector<Column> columns;
     for (int o = 1; o < brela::OUTCOME_COUNT; ++o) {
         const brela::Outcome outcome = static_cast<brela::Outcome>(o);
+        if (outcome == brela::Outcome::INTERRUPTED) {
+            continue; // listed apart
+        }
         if (outcome == brela::Outcome::CUSTOM) {
             for (std::size_t i = 0; i < customs.names().size(); ++i) {
                 const Column c{customs.names()[i], outcome, static_cast<int>(i)};
@@ -526,7 +539,8 @@ int check(const std::string& log, unsigned long episodes)
     const bool read = brela::readEpisodeLogFile(
         log,
         [&ended](const std::string&, const brela::EpisodeLogRow& row) {
-            ended += row.episode.ended() ? 1 : 0;
+            // the trainer's --episodes counts no interrupted episode either
+            ended += row.episode.ended() && row.episode.outcome != brela::Outcome::INTERRUPTED;
         },
         error);
     if (!read) {
