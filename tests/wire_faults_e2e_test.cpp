@@ -172,6 +172,7 @@ const Form TRAINER_ERR_FORMS[] = {
      false},
     {"trainer: drill summary: cycles to reach: ", false},
     {"trainer: ***ERROR*** the server fell silent at cycle # before the end of the match$", false},
+    {"trainer: [#, #] waiting for player 1 of team LeftTeam on the field$", false},
     {"trainer: [#, #] set compression level #$", false},
     {"trainer: [#, #] set compression level # (a compressed message came before the "
      "confirmation)$",
