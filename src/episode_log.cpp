@@ -147,8 +147,8 @@ std::ostream& DrillSummary::print(std::ostream& os) const
     std::ostringstream share;
     share << std::fixed << std::setprecision(1) << targetedShare() * 100.0 << '%';
     os << "trainer: drill summary: episodes " << M_episodes << " (" << M_launched
-       << " launched), reached " << M_reached << ", reached by the targeted player "
-       << M_targeted << " (" << share.str() << " of the launched)\n";
+       << " launched), reached " << M_reached << ", reached by the targeted player " << M_targeted
+       << " (" << share.str() << " of the launched)\n";
 
     if (M_reached == 0) {
         os << "trainer: drill summary: cycles to reach: no launched ball was reached\n";

@@ -170,7 +170,8 @@ TEST_F(DrillE2ETest, SeededRunsAgainstASeededSimulatorRepeatCommandForCommand)
     }
     const std::vector<std::string> summary = linesStartingWith(first.err, "trainer: drill summary");
     ASSERT_EQ(2u, summary.size());
-    EXPECT_TRUE(startsWith(summary[0], "trainer: drill summary: episodes 6 (6 launched), reached 6, "))
+    EXPECT_TRUE(
+        startsWith(summary[0], "trainer: drill summary: episodes 6 (6 launched), reached 6, "))
         << summary[0];
     ASSERT_FALSE(first.err.empty());
     EXPECT_EQ("trainer: finished.", first.err.back());
@@ -199,7 +200,8 @@ TEST_F(DrillE2ETest, AVersion6TrainerRunsItsDrillOnTheOlderViews)
     }
     const std::vector<std::string> summary = linesStartingWith(run.err, "trainer: drill summary");
     ASSERT_EQ(2u, summary.size());
-    EXPECT_TRUE(startsWith(summary[0], "trainer: drill summary: episodes 6 (6 launched), reached 6, "))
+    EXPECT_TRUE(
+        startsWith(summary[0], "trainer: drill summary: episodes 6 (6 launched), reached 6, "))
         << summary[0];
     // every view was read: nothing unsupported, and no report from the sensor
     for (const std::string& line : run.err) {

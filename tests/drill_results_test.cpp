@@ -311,7 +311,8 @@ TEST(DrillResultsTest, StopsAtTheRequestedNumberOfEpisodes)
     std::ostringstream os;
     results.end(os);
     EXPECT_EQ(2, results.summary().episodes());
-    EXPECT_EQ(0u, os.str().find("trainer: drill summary: episodes 2 (2 launched), reached 2,")) << os.str();
+    EXPECT_EQ(0u, os.str().find("trainer: drill summary: episodes 2 (2 launched), reached 2,"))
+        << os.str();
 }
 
 // A world model after one visual message with the ball at the centre spot.

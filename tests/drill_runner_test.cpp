@@ -291,7 +291,11 @@ const std::vector<EndCase> END_CASES = {
      2},
     {"untouched from the last touch, before the ball's leaving the field",
      untouchedAndBounds,
-     {{FREE_BALL, {}}, {at(LEFT, 2), {}}, {FREE_BALL, {}}, {FREE_BALL, {}}, {Vector2D(30.0, 34.5), {}}},
+     {{FREE_BALL, {}},
+      {at(LEFT, 2), {}},
+      {FREE_BALL, {}},
+      {FREE_BALL, {}},
+      {Vector2D(30.0, 34.5), {}}},
      Outcome::UNTOUCHED,
      15,
      NEUTRAL,
@@ -787,8 +791,9 @@ TEST(DrillRunnerTest, AnEpisodeOnAStillClockIsInterruptedAfterAHundredSteps)
     ASSERT_EQ(1u, rec.episodes.size());
     EXPECT_EQ(Outcome::INTERRUPTED, rec.episodes[0].outcome);
     EXPECT_EQ(20, rec.episodes[0].end_cycle);
-    EXPECT_EQ(std::vector<std::string>{"episode 1 interrupted: the clock stood still for 100 steps"},
-              rec.notices);
+    EXPECT_EQ(
+        std::vector<std::string>{"episode 1 interrupted: the clock stood still for 100 steps"},
+        rec.notices);
     ASSERT_FALSE(rec.commands.empty());
     EXPECT_EQ("kick_off", rec.commands.front());
 
@@ -814,7 +819,8 @@ TEST(DrillRunnerTest, TheEndOfRegularTimeEndsTheRunWithTheEpisodeOpen)
         const char* notice; //!< null: none
     };
     const Case cases[] = {
-        {{"time_extended", "before_kick_off"}, "regular time is over (time_extended): the run ends"},
+        {{"time_extended", "before_kick_off"},
+         "regular time is over (time_extended): the run ends"},
         {{"penalty_setup_l"}, "the match is in its penalties: the run ends"},
         {{"time_up"}, nullptr},
     };

@@ -53,9 +53,8 @@ TEST(EpisodeLogReaderTest, ReadsRowsAsWritten)
     // the outcomes of later versions of the runner are its own, not a drill's
     for (const brela::Outcome outcome : {brela::Outcome::UNTOUCHED, brela::Outcome::INTERRUPTED}) {
         const std::string name = brela::outcomeName(outcome);
-        ASSERT_TRUE(brela::parseEpisodeLogRow("keepaway,2,10,none,40,30," + name +
-                                                  ",none,none,none,none",
-                                              row, error))
+        ASSERT_TRUE(brela::parseEpisodeLogRow(
+            "keepaway,2,10,none,40,30," + name + ",none,none,none,none", row, error))
             << error;
         EXPECT_EQ(row.episode.outcome, outcome) << name;
     }

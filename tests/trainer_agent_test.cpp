@@ -320,7 +320,6 @@ TEST_F(TrainerAgentTest, DeclaresTheServerDeadAfterTheConfiguredSilence)
     EXPECT_TRUE(cap.err().empty());
 }
 
-
 // After the registration, the referee's calls tell a lost server from a match that ended: with
 // the ear on and confirmed, silence before time over is a lost server (status 3, one line);
 // with the ear off or unconfirmed nobody can tell (status 0), and the last line says so.

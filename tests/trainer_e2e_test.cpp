@@ -78,8 +78,14 @@ std::string seeGlobal(long cycle, bool kicker, bool empty_field = false)
 // The drill's team is the one the views field.
 std::vector<std::string> baseArgs(const ScriptedServer& server)
 {
-    return {"--host", "127.0.0.1", "--port", std::to_string(server.port()),
-            "-t",     "LeftTeam",  "--server_wait_seconds", "1"};
+    return {"--host",
+            "127.0.0.1",
+            "--port",
+            std::to_string(server.port()),
+            "-t",
+            "LeftTeam",
+            "--server_wait_seconds",
+            "1"};
 }
 
 std::vector<std::string> withArgs(std::vector<std::string> args,
@@ -1222,10 +1228,9 @@ TEST(TrainerE2E, AServerSilentBeforeTheEndOfTheMatchIsLost)
     const std::string drill = scheduleDrillFile("play_on");
     ScriptedServer server;
     TrainerProcess proc(BRELA_SAMPLE_TRAINER, withArgs(baseArgs(server), {"--drill", drill}));
-    startScheduleDrill(server,
-                       {"(move (ball) 0 0 0 0 0)", "(change_mode play_on)",
-                        "(move (player LeftTeam 1) 10 0 45 0 0)",
-                        "(move (player RightTeam 1) 40 0 180 0 0)", "(done)"});
+    startScheduleDrill(server, {"(move (ball) 0 0 0 0 0)", "(change_mode play_on)",
+                                "(move (player LeftTeam 1) 10 0 45 0 0)",
+                                "(move (player RightTeam 1) 40 0 180 0 0)", "(done)"});
     ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
     EXPECT_EQ(3, proc.exitStatus());
     const std::vector<std::string> err = proc.errLines();

@@ -202,8 +202,7 @@ void DrillRunner::step(const GlobalWorldModel& world, const GameTime& now)
                 endEpisode(found);
             }
         }
-        if (M_match_end != GameMode::TimeOver && !M_match_end_said && M_phase != Phase::FINISHED)
-        {
+        if (M_match_end != GameMode::TimeOver && !M_match_end_said && M_phase != Phase::FINISHED) {
             M_match_end_said = true;
             M_actions.notice(M_match_end == GameMode::ExtendHalf
                                  ? "regular time is over (time_extended): the run ends"
@@ -285,15 +284,15 @@ bool DrillRunner::interrupts(const GameTime& now, EndFound& found)
 {
     // The clock's standing steps within this episode: a set-up made while it stood counts on
     // from there.
-    const long still = now.cycle() == M_episode.setup_cycle ? now.stopped() - M_setup_stopped
-                                                            : now.stopped();
+    const long still =
+        now.cycle() == M_episode.setup_cycle ? now.stopped() - M_setup_stopped : now.stopped();
     if (!M_half_time && still < STILL_CLOCK_STEPS) {
         return false;
     }
     if (!M_half_time) {
         std::ostringstream os;
-        os << "episode " << M_episode.number << " interrupted: the clock stood still for "
-           << still << " steps";
+        os << "episode " << M_episode.number << " interrupted: the clock stood still for " << still
+           << " steps";
         M_actions.notice(os.str());
     }
     found.outcome = Outcome::INTERRUPTED;

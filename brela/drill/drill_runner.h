@@ -82,7 +82,7 @@ private:
     int M_episode_limit; //!< 0: none
     int M_finished;      //!< ended episodes, interrupted ones included
     int M_interrupted;
-    Episode M_episode; //!< the open episode (number 0 before the first set-up)
+    Episode M_episode;    //!< the open episode (number 0 before the first set-up)
     long M_setup_stopped; //!< the stopped steps of the game time of the set-up
     int M_wait_count;     //!< steps waited for the launch
     bool M_waiting_said;
@@ -109,8 +109,8 @@ private:
     int M_dropped_calls;
 
     int M_captured_steps;
-    long M_last_touch_cycle; //!< the set-up's, or the last step a player touched the ball
-    PlayerRef M_last_toucher; //!< last player with the ball within kickable area
+    long M_last_touch_cycle;  //!< the set-up's, or the last step a player touched the ball
+    PlayerRef M_last_toucher; //!< the last player who touched the ball (see watchBall)
     //! the last of each side (left, right) with the ball within kickable area; a goal names
     //! the scorer's side's
     std::array<int, 2> M_last_unum;
@@ -166,6 +166,8 @@ private:
     bool playersReady(const GlobalWorldModel& world, std::string* reason) const;
     void setUp(const GlobalWorldModel& world, const GameTime& now);
     void launch(const GlobalWorldModel& world, long cycle);
+    //! who touched the ball in this step: the first player the view marks as having kicked,
+    //! else the nearest with the ball within its kickable area; also the captured count
     void watchBall(const GlobalWorldModel& world, long cycle);
     //! half time, or a clock that stood still too long, cuts the open episode in this step
     bool interrupts(const GameTime& now, EndFound& found);

@@ -338,8 +338,7 @@ void TrainerAgent::handleTimeout(int /*timeout_count*/, int waited_msec)
         }
         else if (!impl.match_over_ && impl.ear_on_ && !impl.ear_unconfirmed_) {
             std::cerr << "trainer: ***ERROR*** the server fell silent at cycle "
-                      << impl.current_time_.cycle() << " before the end of the match"
-                      << std::endl;
+                      << impl.current_time_.cycle() << " before the end of the match" << std::endl;
             setExitStatus(EXIT_STATUS_SERVER_LOST);
         }
         else if (!impl.match_over_) {
@@ -377,7 +376,8 @@ void TrainerAgent::finalize()
         // last, so that a script reading the last line learns that the status cannot say
         if (M_impl->unknown_end_cycle_ >= 0) {
             std::cerr << "trainer: the server fell silent at cycle " << M_impl->unknown_end_cycle_
-                      << "; with the ear " << (M_impl->unknown_end_ear_asked_ ? "unconfirmed" : "off")
+                      << "; with the ear "
+                      << (M_impl->unknown_end_ear_asked_ ? "unconfirmed" : "off")
                       << ", whether the match had ended is not known" << std::endl;
         }
     }
