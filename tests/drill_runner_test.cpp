@@ -808,6 +808,48 @@ TEST(DrillRunnerTest, AnEpisodeOnAStillClockIsInterruptedAfterAHundredSteps)
     EXPECT_EQ(2u, rec.episodes.size());
 }
 
+// Unheard (the ear off), the end of regular time is a clock that stands at the cycle the
+// server's parameters end it: the run ends there with the episode open, where a clock standing
+// at half time restarts. The parameters of a match of 2 × 30 cycles, as in the capture of one.
+TEST(DrillRunnerTest, AClockStandingAtTheEndOfRegularTimeEndsTheRun)
+{
+    ServerParam::instance().parse("(server_param (half_time 3)(simulator_step 100)"
+                                  "(nr_normal_halfs 2))",
+                                  13.0);
+    for (const long cycle : {30L, 60L}) {
+        SCOPED_TRACE(cycle);
+        Drill drill = smallDrill();
+        drill.launch.enabled = true; // cut while it waits for its launch
+        drill.launch.after_cycles = 200;
+        drill.end.stopped = true;
+        Recorder rec;
+        DrillRunner runner(drill, rec);
+        Pitch pitch;
+        for (long s = 0; s <= DrillRunner::STILL_CLOCK_STEPS; ++s) {
+            pitch.see(GameTime(cycle, s), FREE_BALL);
+            runner.step(pitch.world, GameTime(cycle, s));
+        }
+        if (cycle == 30) {
+            EXPECT_FALSE(runner.matchOver());
+            ASSERT_EQ(1u, rec.episodes.size());
+            EXPECT_EQ(Outcome::INTERRUPTED, rec.episodes[0].outcome);
+        }
+        else {
+            EXPECT_TRUE(runner.matchOver());
+            EXPECT_TRUE(rec.episodes.empty());
+            EXPECT_TRUE(runner.episodeOpen());
+            EXPECT_EQ(std::vector<std::string>{"the clock stands at the end of regular time "
+                                               "(cycle 60): the run ends"},
+                      rec.notices);
+            const std::size_t commands = rec.commands.size();
+            pitch.see(GameTime(cycle, 101), FREE_BALL);
+            runner.step(pitch.world, GameTime(cycle, 101));
+            EXPECT_EQ(commands, rec.commands.size());
+        }
+    }
+    ServerParam::instance().parse("(server_param (half_time 300))", 13.0);
+}
+
 // The referee's end of regular time is the match's end, drawn or not: nothing more is set up,
 // the open episode stays open (the schedule's calls are no `stopped`), and the runner says so
 // once.

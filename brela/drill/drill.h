@@ -223,7 +223,9 @@ struct CustomCondition
   referee calls half time, or when the clock has stood still for
   DrillRunner::STILL_CLOCK_STEPS steps of the episode with no condition holding. The match's
   end (time over, or "time_extended" and the extra time and penalties that follow it) ends
-  the run: the open episode stays open (outcome none).
+  the run: the open episode stays open (outcome none). So does a clock standing still that
+  long at or after the cycle where the server's parameters end regular time: with the ear off
+  that is all the trainer sees of the referee's end.
 */
 struct EndConditions
 {

@@ -79,6 +79,18 @@ bool outOfField(const Vector2D& ball)
     return out && !behindGoalMouth(ball);
 }
 
+// The cycle at which regular time ends by the server's parameters (its half_time is in seconds);
+// -1 when they set no end.
+long regularTimeEnd()
+{
+    const ServerParam& param = ServerParam::i();
+    if (param.halfTime() <= 0 || param.simulatorStep() <= 0 || param.nrNormalHalfs() <= 0) {
+        return -1;
+    }
+    return static_cast<long>(param.halfTime()) * 1000L / param.simulatorStep() *
+           param.nrNormalHalfs();
+}
+
 // The match's own schedule, not the play: its halves, its end, extra time and penalties.
 bool scheduled(GameMode::Type type)
 {
@@ -254,6 +266,9 @@ void DrillRunner::step(const GlobalWorldModel& world, const GameTime& now)
                 setUp(world, now);
             }
         }
+        else if (M_match_over) {
+            // the end of regular time, seen in this step: nothing more is set up or launched
+        }
         else if (M_drill.launch.restart_on_touch && findKickablePlayer(world)) {
             setUp(world, now);
         }
@@ -287,6 +302,18 @@ bool DrillRunner::interrupts(const GameTime& now, EndFound& found)
     const long still =
         now.cycle() == M_episode.setup_cycle ? now.stopped() - M_setup_stopped : now.stopped();
     if (!M_half_time && still < STILL_CLOCK_STEPS) {
+        return false;
+    }
+    // Unheard (the ear off), the referee's end of regular time is a clock that stands at its
+    // cycle: restarting it would play on into extra time.
+    const long regular_end = regularTimeEnd();
+    if (!M_half_time && regular_end >= 0 && now.cycle() >= regular_end) {
+        M_match_over = true;
+        M_match_end = GameMode::TimeOver;
+        std::ostringstream os;
+        os << "the clock stands at the end of regular time (cycle " << now.cycle()
+           << "): the run ends";
+        M_actions.notice(os.str());
         return false;
     }
     if (!M_half_time) {
