@@ -232,15 +232,17 @@ public:
     long commands = 0;
 
     void recover() override { ++commands; }
+    void kickOff() override { ++commands; }
     void moveBall(const brela::Vector2D&, const brela::Vector2D&) override { ++commands; }
     void changeMode(brela::PlayMode) override { ++commands; }
     void movePlayer(const std::string&, int, const brela::Vector2D&,
-                    const brela::AngleDeg*) override
+                    const brela::AngleDeg&) override
     {
         ++commands;
     }
     void say(const std::string&) override { ++commands; }
     void waiting(const std::string&) override { ++commands; }
+    void notice(const std::string&) override { ++commands; }
     void episodeEnded(const brela::Episode&) override { ++commands; }
 };
 

@@ -102,23 +102,20 @@ protected:
 
 private:
     void recover() override { doRecover(); }
+    void kickOff() override { doKickOff(); }
     void moveBall(const brela::Vector2D& pos, const brela::Vector2D& vel) override
     {
         doMoveBall(pos, vel);
     }
     void changeMode(brela::PlayMode mode) override { doChangeMode(mode); }
     void movePlayer(const std::string& team, int unum, const brela::Vector2D& pos,
-                    const brela::AngleDeg* angle) override
+                    const brela::AngleDeg& body) override
     {
-        if (angle) {
-            doMovePlayer(team, unum, pos, *angle);
-        }
-        else {
-            doMovePlayer(team, unum, pos);
-        }
+        doMovePlayer(team, unum, pos, body, brela::Vector2D(0.0, 0.0));
     }
     void say(const std::string& text) override { doSay(text); }
     void waiting(const std::string& reason) override { fuzz::nullStream() << reason; }
+    void notice(const std::string& text) override { fuzz::nullStream() << text; }
     void episodeEnded(const brela::Episode& episode) override
     {
         fuzz::nullStream() << episode.end_cycle << episode.unum;

@@ -109,6 +109,9 @@ std::ostream& EpisodeLog::printRow(std::ostream& os, const DrillEpisode& episode
 void DrillSummary::add(const DrillEpisode& episode)
 {
     ++M_episodes;
+    if (episode.launched()) {
+        ++M_launched;
+    }
     const long cycles = episode.cyclesToReach();
     if (cycles < 0) {
         return;
@@ -122,10 +125,10 @@ void DrillSummary::add(const DrillEpisode& episode)
 
 double DrillSummary::targetedShare() const
 {
-    if (M_episodes <= 0) {
+    if (M_launched <= 0) {
         return 0.0;
     }
-    return static_cast<double>(M_targeted) / M_episodes;
+    return static_cast<double>(M_targeted) / M_launched;
 }
 
 double DrillSummary::cyclesQuantile(double p) const
@@ -143,8 +146,9 @@ std::ostream& DrillSummary::print(std::ostream& os) const
     // Built apart so that the caller's stream keeps its number format.
     std::ostringstream share;
     share << std::fixed << std::setprecision(1) << targetedShare() * 100.0 << '%';
-    os << "trainer: drill summary: episodes " << M_episodes << ", reached " << M_reached
-       << ", reached by the targeted player " << M_targeted << " (" << share.str() << ")\n";
+    os << "trainer: drill summary: episodes " << M_episodes << " (" << M_launched
+       << " launched), reached " << M_reached << ", reached by the targeted player " << M_targeted
+       << " (" << share.str() << " of the launched)\n";
 
     if (M_reached == 0) {
         os << "trainer: drill summary: cycles to reach: no launched ball was reached\n";

@@ -82,6 +82,7 @@ class DrillSummary
 {
 private:
     int M_episodes = 0;
+    int M_launched = 0;
     int M_reached = 0;
     int M_targeted = 0;
     std::vector<long> M_cycles_to_reach;
@@ -90,9 +91,11 @@ public:
     void add(const DrillEpisode& episode);
 
     int episodes() const { return M_episodes; }
+    //! the episodes whose ball was launched: an episode the run ended before its launch is not
+    int launched() const { return M_launched; }
     int reached() const { return M_reached; }
     int targeted() const { return M_targeted; }
-    //! share of all episodes whose ball the targeted player reached; 0 without episodes
+    //! share of the launched balls that the targeted player reached; 0 without a launch
     double targetedShare() const;
 
     /*!
@@ -101,7 +104,10 @@ public:
     */
     double cyclesQuantile(double p) const;
 
-    //! The "trainer: drill summary" lines; nothing without episodes.
+    /*!
+      The "trainer: drill summary" lines; nothing without episodes. The first counts episodes
+      (each ball once, however often players then touch it) and which of them were launched.
+    */
     std::ostream& print(std::ostream& os) const;
 };
 

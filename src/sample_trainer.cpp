@@ -1,6 +1,7 @@
 #include "sample_trainer.h"
 
 #include <brela/coach/global_object.h>
+#include <brela/common/basic_client.h>
 #include <brela/common/server_param.h>
 #include <brela/drill/drill_runner.h>
 #include <brela/geom/angle_deg.h>
@@ -40,6 +41,8 @@ double drawLaunchSpeed()
 SampleTrainer::SampleTrainer()
     : DrillTrainer()
     , M_results()
+    , M_target_seen(false)
+    , M_target_wait_said(false)
     , M_own_params()
 {
     addOptionGroup(M_own_params);
@@ -71,8 +74,46 @@ void SampleTrainer::handleExit()
         if (M_results.logLost() && exitStatus() == EXIT_STATUS_NORMAL) {
             setExitStatus(EXIT_STATUS_OUTPUT_LOST);
         }
+        // A session whose team never came measured nothing: no script may take it for a run.
+        // The last view counts too, whether or not the drill acted on it; a run cut short by a
+        // signal is that signal's to report.
+        if (registered() && !M_target_seen && !targetOnField() && !BasicClient::stopRequested()) {
+            std::cerr << "trainer: ***ERROR*** player 1 of team " << config().teamName()
+                      << " was never on the field; name the team with --team_name (-t)"
+                      << std::endl;
+            if (exitStatus() == EXIT_STATUS_NORMAL) {
+                setExitStatus(EXIT_STATUS_NO_SESSION);
+            }
+        }
     }
     DrillTrainer::handleExit();
+}
+
+bool SampleTrainer::targetOnField() const
+{
+    for (const GlobalPlayerObject& p : world().players()) {
+        if (isTargetedPlayer(world(), p, config().teamName())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SampleTrainer::targetArrived()
+{
+    if (M_target_seen) {
+        return true;
+    }
+    if (targetOnField()) {
+        M_target_seen = true;
+        return true;
+    }
+    if (!M_target_wait_said) {
+        M_target_wait_said = true;
+        std::cerr << "trainer: " << currentTime() << " waiting for player 1 of team "
+                  << config().teamName() << " on the field" << std::endl;
+    }
+    return false;
 }
 
 void SampleTrainer::sampleAction()
@@ -81,7 +122,8 @@ void SampleTrainer::sampleAction()
     static std::int32_t s_wait_counter = 0;
     static Vector2D s_last_player_move_pos(0.0, 0.0);
 
-    if (M_results.done()) {
+    // Once there, the drill goes on as it always has, whoever is on the field.
+    if (M_results.done() || !targetArrived()) {
         return;
     }
 

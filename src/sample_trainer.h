@@ -13,6 +13,10 @@ class SampleTrainer : public brela::DrillTrainer
 {
 private:
     DrillResults M_results;
+    // The program's own drill counts no episode until player 1 of the team is on the field:
+    // against a server without that team it would only move a ball nobody plays.
+    bool M_target_seen;
+    bool M_target_wait_said;
     // The scenario's own option group, empty for now. The base reads it from the
     // configuration file and the command line and lists it in --help, before the drill layer's.
     brela::ParamMap M_own_params;
@@ -34,6 +38,13 @@ public:
 
     // One step of the program's own drill; its state is one per process.
     void sampleAction();
+
+private:
+    // Player 1 of the team named by --team_name has been on the field; says once that the drill
+    // waits for it until then.
+    bool targetArrived();
+    // ... is on the field in the world as last seen
+    bool targetOnField() const;
 };
 
 #endif

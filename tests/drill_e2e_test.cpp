@@ -170,7 +170,8 @@ TEST_F(DrillE2ETest, SeededRunsAgainstASeededSimulatorRepeatCommandForCommand)
     }
     const std::vector<std::string> summary = linesStartingWith(first.err, "trainer: drill summary");
     ASSERT_EQ(2u, summary.size());
-    EXPECT_TRUE(startsWith(summary[0], "trainer: drill summary: episodes 6, reached 6, "))
+    EXPECT_TRUE(
+        startsWith(summary[0], "trainer: drill summary: episodes 6 (6 launched), reached 6, "))
         << summary[0];
     ASSERT_FALSE(first.err.empty());
     EXPECT_EQ("trainer: finished.", first.err.back());
@@ -199,7 +200,8 @@ TEST_F(DrillE2ETest, AVersion6TrainerRunsItsDrillOnTheOlderViews)
     }
     const std::vector<std::string> summary = linesStartingWith(run.err, "trainer: drill summary");
     ASSERT_EQ(2u, summary.size());
-    EXPECT_TRUE(startsWith(summary[0], "trainer: drill summary: episodes 6, reached 6, "))
+    EXPECT_TRUE(
+        startsWith(summary[0], "trainer: drill summary: episodes 6 (6 launched), reached 6, "))
         << summary[0];
     // every view was read: nothing unsupported, and no report from the sensor
     for (const std::string& line : run.err) {
@@ -242,7 +244,7 @@ TEST_F(DrillE2ETest, AKilledRunKeepsEveryFinishedEpisode)
                 linesStartingWith(err, "trainer: drill summary: episodes ");
             ASSERT_EQ(1u, summary.size());
             EXPECT_TRUE(startsWith(summary[0], "trainer: drill summary: episodes " +
-                                                   std::to_string(rows.size()) + ", "))
+                                                   std::to_string(rows.size()) + " ("))
                 << summary[0];
             ASSERT_FALSE(err.empty());
             EXPECT_EQ("trainer: finished.", err.back());
@@ -345,7 +347,7 @@ TEST_F(DrillE2ETest, DrillOptionsComeFromTheConfigurationFileToo)
     EXPECT_EQ(0, trainer.exitStatus());
     EXPECT_EQ(2u, wholeRows(brela_test::fileContents(csv)).size());
     const std::vector<std::string> summary =
-        linesStartingWith(trainer.errLines(), "trainer: drill summary: episodes 2, ");
+        linesStartingWith(trainer.errLines(), "trainer: drill summary: episodes 2 (2 launched), ");
     EXPECT_EQ(1u, summary.size()) << trainer.err();
     // the same seed on the command line makes the same run
     const SeededRun seeded = runSeeded(M_dir.file("from_cmd.csv"), 77);

@@ -102,6 +102,7 @@ void expectSameDrill(const Drill& a, const Drill& b)
     EXPECT_EQ(ea.captured_cycles, eb.captured_cycles);
     EXPECT_EQ(ea.reached, eb.reached);
     EXPECT_EQ(ea.reached_by, eb.reached_by);
+    EXPECT_EQ(ea.untouched, eb.untouched);
     EXPECT_EQ(ea.out_of_bounds, eb.out_of_bounds);
     EXPECT_EQ(ea.out_of_region, eb.out_of_region);
     expectSameArea(ea.region, eb.region, "region");
@@ -266,6 +267,11 @@ const Refusal REFUSALS[] = {
     {"name = \"x\"\n[end]\nout_of_region = { spot = [0, 0] }\n",
      "3:19: end.out_of_region.spot: a region needs a rectangle, a circle or a ring"},
     {"name = \"x\"\n[end]\nout_of_time = 0\n", "3:15: end.out_of_time: 0 is outside 1..100000"},
+    {"name = \"x\"\n[end]\nuntouched = 0\n", "3:13: end.untouched: 0 is outside 1..100000"},
+    {"name = \"x\"\n[end]\nuntouched = 100001\n",
+     "3:13: end.untouched: 100001 is outside 1..100000"},
+    {"name = \"x\"\n[end]\nuntouched = true\n",
+     "3:13: end.untouched: expected an integer, found a boolean"},
     {"name = \"x\"\n[end]\nout_of_time = 100001\n",
      "3:15: end.out_of_time: 100001 is outside 1..100000"},
     // parking
@@ -417,6 +423,7 @@ restart_on_touch = true
 goal = true
 captured = { side = "left" }
 reached = { side = "right", unum = 4 }
+untouched = 40
 out_of_bounds = true
 out_of_region = { ring = { center = [0, 0], radius = [0, 30] } }
 out_of_time = 300
@@ -472,6 +479,7 @@ stopped = true
     expected.end.captured_side = LEFT;
     expected.end.reached = true;
     expected.end.reached_by = PlayerRef(RIGHT, 4);
+    expected.end.untouched = 40;
     expected.end.out_of_bounds = true;
     expected.end.out_of_region = true;
     expected.end.region = Area::ring(Vector2D(0.0, 0.0), 0.0, 30.0);
@@ -529,6 +537,7 @@ TEST(DrillCheck, RefusesWhatOnlyCppCanBuild)
          [](Drill& d) { d.end.captured = true; }},
         {"end.out_of_region.spot: a region needs a rectangle, a circle or a ring",
          [](Drill& d) { d.end.out_of_region = true; }},
+        {"end.untouched: -1 is outside 1..100000", [](Drill& d) { d.end.untouched = -1; }},
         {"end.custom[0].holds: a condition needs a function",
          [](Drill& d) {
              d.end.custom.push_back(CustomCondition{"mine", nullptr});
@@ -571,6 +580,7 @@ TEST(DrillCheck, OnlyTheConditionsOnTheRefereesCallsNeedTheEar)
         {"reached", [](EndConditions& e) { e.reached = true; }, false},
         {"out_of_region", [](EndConditions& e) { e.out_of_region = true; }, false},
         {"out_of_time", [](EndConditions& e) { e.time_limit = 10; }, false},
+        {"untouched", [](EndConditions& e) { e.untouched = 10; }, false},
     };
     for (const Case& c : cases) {
         Drill drill;

@@ -336,6 +336,39 @@ TEST(DrillSummaryTest, PrintsEachOutcomeThatHappenedInCheckingOrder)
         << os.str();
 }
 
+// Interrupted episodes say nothing of the drill: listed apart, out of the shares, the episode
+// count the shares are over and the lengths; a run of nothing else still says so.
+TEST(DrillSummaryTest, ListsInterruptedEpisodesApartFromTheShares)
+{
+    const Drill drill = drillNamed("intercept");
+    const std::vector<Episode> episodes = {
+        episode(1, 0, 10, Outcome::REACHED),
+        episode(2, 10, 30, Outcome::INTERRUPTED),
+        episode(3, 30, 50, Outcome::UNTOUCHED),
+        episode(4, 50, 900, Outcome::INTERRUPTED),
+    };
+    EXPECT_EQ("trainer: drill summary: intercept, 2 episodes\n"
+              "trainer: drill summary: reached 1 (50.0 %, 95 % interval 9.5 to 90.5 %)\n"
+              "trainer: drill summary: untouched 1 (50.0 %, 95 % interval 9.5 to 90.5 %)\n"
+              "trainer: drill summary: interrupted 2 (by the match's schedule or a clock that "
+              "stood still; not in the shares)\n"
+              "trainer: drill summary: episode length median 15 cycles, 90th percentile 19 "
+              "cycles\n",
+              summaryOf(drill, episodes));
+    DrillSummary summary;
+    for (const Episode& e : episodes) {
+        summary.add(e);
+    }
+    EXPECT_EQ(2, summary.episodes());
+    EXPECT_EQ(2, summary.interrupted());
+    EXPECT_DOUBLE_EQ(0.5, summary.share(Outcome::REACHED).share);
+
+    EXPECT_EQ("trainer: drill summary: intercept, 0 episodes\n"
+              "trainer: drill summary: interrupted 1 (by the match's schedule or a clock that "
+              "stood still; not in the shares)\n",
+              summaryOf(drill, {episode(1, 0, 10, Outcome::INTERRUPTED)}));
+}
+
 TEST(DrillSummaryTest, PrintsNothingWithoutAnEndedEpisode)
 {
     const Drill drill = drillNamed("intercept");

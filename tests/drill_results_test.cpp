@@ -191,10 +191,30 @@ TEST(DrillSummaryTest, CountsUnreachedEpisodesButLeavesThemOutOfTheCycles)
     EXPECT_EQ(2, summary.targeted());
     std::ostringstream os;
     summary.print(os);
-    EXPECT_EQ("trainer: drill summary: episodes 4, reached 3, reached by the targeted player 2 "
-              "(50.0%)\n"
+    EXPECT_EQ("trainer: drill summary: episodes 4 (4 launched), reached 3, reached by the targeted "
+              "player 2 (50.0% of the launched)\n"
               "trainer: drill summary: cycles to reach: median 12, 90th percentile 18.4\n",
               os.str());
+}
+
+// The run ended while the last ball waited for its launch: its episode counts, but no share is
+// taken over it, and the line says which episodes were launched.
+TEST(DrillSummaryTest, TakesTheTargetedShareOverTheLaunchedBalls)
+{
+    DrillSummary summary;
+    summary.add(reachedAfter(10, true));
+    DrillEpisode waiting = launchedEpisode();
+    waiting.launch_cycle = -1;
+    summary.add(waiting);
+
+    EXPECT_EQ(2, summary.episodes());
+    EXPECT_EQ(1, summary.launched());
+    EXPECT_DOUBLE_EQ(1.0, summary.targetedShare());
+    std::ostringstream os;
+    summary.print(os);
+    EXPECT_EQ(0u, os.str().find("trainer: drill summary: episodes 2 (1 launched), reached 1, "
+                                "reached by the targeted player 1 (100.0% of the launched)\n"))
+        << os.str();
 }
 
 TEST(DrillSummaryTest, PrintsNothingWithoutEpisodesAndNoCyclesWithoutAReach)
@@ -208,8 +228,8 @@ TEST(DrillSummaryTest, PrintsNothingWithoutEpisodesAndNoCyclesWithoutAReach)
     std::ostringstream os;
     os.precision(2); // the caller's format must neither leak in nor be changed
     summary.print(os);
-    EXPECT_EQ("trainer: drill summary: episodes 1, reached 0, reached by the targeted player 0 "
-              "(0.0%)\n"
+    EXPECT_EQ("trainer: drill summary: episodes 1 (1 launched), reached 0, reached by the targeted "
+              "player 0 (0.0% of the launched)\n"
               "trainer: drill summary: cycles to reach: no launched ball was reached\n",
               os.str());
     EXPECT_EQ(2, os.precision());
@@ -263,8 +283,8 @@ TEST(DrillResultsTest, WritesEachBallOnceWithAResetBeforeTheLaunchStartingItOver
                   "2,25,29,-20,0,2.5,-40,31,2,r,1,yes\n"
                   "3,31,35,0,20,2,0.5,none,none,none,none,no\n",
               readFile(path));
-    EXPECT_EQ("trainer: drill summary: episodes 3, reached 2, reached by the targeted player 2 "
-              "(66.7%)\n"
+    EXPECT_EQ("trainer: drill summary: episodes 3 (3 launched), reached 2, reached by the targeted "
+              "player 2 (66.7% of the launched)\n"
               "trainer: drill summary: cycles to reach: median 8.5, 90th percentile 13.7\n",
               os.str());
 }
@@ -291,7 +311,8 @@ TEST(DrillResultsTest, StopsAtTheRequestedNumberOfEpisodes)
     std::ostringstream os;
     results.end(os);
     EXPECT_EQ(2, results.summary().episodes());
-    EXPECT_EQ(0u, os.str().find("trainer: drill summary: episodes 2, reached 2,")) << os.str();
+    EXPECT_EQ(0u, os.str().find("trainer: drill summary: episodes 2 (2 launched), reached 2,"))
+        << os.str();
 }
 
 // A world model after one visual message with the ball at the centre spot.

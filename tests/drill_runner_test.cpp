@@ -29,6 +29,7 @@ struct Body
     double y;
     bool goalie;
     bool kicked = false; //!< the view's kick mark
+    double body = 0.0;   //!< degrees
 };
 
 // Left 1 and 2, the right goalkeeper 1 and right 2; the ball far from everyone.
@@ -57,9 +58,11 @@ class Recorder : public DrillActions
 public:
     std::vector<std::string> commands;
     std::vector<std::string> waits;
+    std::vector<std::string> notices;
     std::vector<Episode> episodes;
 
     void recover() override { commands.push_back("recover"); }
+    void kickOff() override { commands.push_back("kick_off"); }
     void moveBall(const Vector2D& pos, const Vector2D& vel) override
     {
         std::ostringstream os;
@@ -71,17 +74,16 @@ public:
         commands.push_back("mode " + std::to_string(static_cast<int>(mode)));
     }
     void movePlayer(const std::string& team, int unum, const Vector2D& pos,
-                    const AngleDeg* angle) override
+                    const AngleDeg& body) override
     {
         std::ostringstream os;
-        os << "player " << team << ' ' << unum << ' ' << pos.x << ' ' << pos.y;
-        if (angle) {
-            os << ' ' << angle->degree();
-        }
+        os << "player " << team << ' ' << unum << ' ' << pos.x << ' ' << pos.y << ' '
+           << body.degree();
         commands.push_back(os.str());
     }
     void say(const std::string& text) override { commands.push_back("say " + text); }
     void waiting(const std::string& reason) override { waits.push_back(reason); }
+    void notice(const std::string& text) override { notices.push_back(text); }
     void episodeEnded(const Episode& episode) override { episodes.push_back(episode); }
 };
 
@@ -101,8 +103,8 @@ public:
            << " ((g r) 52.5 0) ((g l) -52.5 0) ((b) " << ball.x << ' ' << ball.y << " 0 0)";
         for (const Body& b : bodies) {
             os << " ((p \"" << (b.side == LEFT ? "Lions" : "Rooks") << "\" " << b.unum
-               << (b.goalie ? " goalie" : "") << ") " << b.x << ' ' << b.y << " 0 0 0 0"
-               << (b.kicked ? " k)" : ")");
+               << (b.goalie ? " goalie" : "") << ") " << b.x << ' ' << b.y << " 0 0 " << b.body
+               << " 0" << (b.kicked ? " k)" : ")");
         }
         os << ')';
         sensor.parse(os.str().c_str(), 13.0, t);
@@ -181,6 +183,12 @@ void boundsAndRegion(EndConditions& end)
     end.out_of_bounds = true;
     end.out_of_region = true;
     end.region = Area::rectangle(Vector2D(0.0, -34.0), Vector2D(52.5, 34.0));
+}
+
+void untouchedAndBounds(EndConditions& end)
+{
+    end.untouched = 3;
+    end.out_of_bounds = true;
 }
 
 void timeAndCustom(EndConditions& end)
@@ -281,6 +289,24 @@ const std::vector<EndCase> END_CASES = {
      12,
      RIGHT,
      2},
+    {"untouched from the last touch, before the ball's leaving the field",
+     untouchedAndBounds,
+     {{FREE_BALL, {}},
+      {at(LEFT, 2), {}},
+      {FREE_BALL, {}},
+      {FREE_BALL, {}},
+      {Vector2D(30.0, 34.5), {}}},
+     Outcome::UNTOUCHED,
+     15,
+     NEUTRAL,
+     Unum_Unknown},
+    {"untouched from the set-up",
+     untouchedAndBounds,
+     {{FREE_BALL, {}}, {FREE_BALL, {}}, {FREE_BALL, {}}},
+     Outcome::UNTOUCHED,
+     13,
+     NEUTRAL,
+     Unum_Unknown},
     {"out of time before a custom condition of the same step",
      timeAndCustom,
      {{FREE_BALL, {}}, {FREE_BALL, {}}, {Vector2D(45.0, 0.0), {}}},
@@ -632,6 +658,240 @@ TEST(DrillRunnerTest, EpisodeLimitFinishesWithoutAnotherSetUp)
         ball_moves += c.compare(0, 5, "ball ") == 0;
     }
     EXPECT_EQ(ball_moves, 2);
+}
+
+// A set-up stops every player it moves: the move always carries a direction (the server takes
+// a velocity only after one), for a player without a facing of its own the one it has.
+TEST(DrillRunnerTest, PlayersWithoutAFacingKeepTheirBodyDirection)
+{
+    Drill drill = smallDrill();
+    drill.play_mode = PM_Null;
+    drill.players.resize(1); // left 1, facing none
+    Parking park;
+    park.side = RIGHT;
+    park.area = Area::point(Vector2D(40.0, 0.0));
+    drill.parking = {park};
+    drill.end.stopped = true;
+    std::vector<Body> field = FIELD;
+    field[0].body = 45.0;
+    field[2].body = -90.0;
+    field[3].body = 180.0;
+
+    Recorder rec;
+    DrillRunner runner(drill, rec);
+    Pitch pitch;
+    pitch.see(GameTime(1, 0), FREE_BALL, field);
+    runner.step(pitch.world, GameTime(1, 0));
+    EXPECT_EQ((std::vector<std::string>{"ball 20 -20 0 0", "player Lions 1 10 0 45",
+                                        "player Rooks 1 40 0 -90", "player Rooks 2 40 0 180"}),
+              rec.commands);
+}
+
+// Half time stops the clock until someone kicks off: the open episode ends interrupted, by
+// nobody, whatever the calls would say to `stopped`, and the next set-up follows in the same
+// step and restarts the clock (its play_on, or a kick-off when it leaves the mode alone). An
+// interrupted episode is not one of those asked for.
+TEST(DrillRunnerTest, HalfTimeInterruptsTheEpisodeAndTheNextSetUpRestartsTheClock)
+{
+    for (const PlayMode mode : {PM_PlayOn, PM_Null}) {
+        SCOPED_TRACE(mode == PM_Null ? "play mode left alone" : "play_on");
+        Drill drill = smallDrill();
+        drill.play_mode = mode;
+        drill.launch.enabled = true; // the half may end before the launch, too
+        drill.launch.after_cycles = 2;
+        drill.end.stopped = true;
+        Recorder rec;
+        DrillRunner runner(drill, rec);
+        runner.setEpisodeLimit(2);
+        Pitch pitch;
+
+        // 1: cut while it waits for its launch; 2: cut while watched; 3 and 4: offsides
+        const std::vector<std::pair<GameTime, std::vector<const char*>>> steps = {
+            {GameTime(10, 0), {}},
+            {GameTime(11, 0), {"half_time", "before_kick_off"}},
+            {GameTime(11, 1), {}},
+            {GameTime(12, 0), {}},
+            {GameTime(30, 0), {"half_time", "before_kick_off"}},
+            {GameTime(31, 0), {}},
+            {GameTime(32, 0), {}},
+            {GameTime(33, 0), {"offside_l"}},
+            {GameTime(34, 0), {}},
+            {GameTime(35, 0), {}},
+            {GameTime(36, 0), {"offside_r"}},
+        };
+        std::vector<std::size_t> setup_starts;
+        for (const auto& step : steps) {
+            for (const char* text : step.second) {
+                runner.refereeCall(call(text), step.first.cycle());
+            }
+            pitch.see(step.first, FREE_BALL);
+            const std::size_t before = rec.commands.size();
+            runner.step(pitch.world, step.first);
+            if (rec.commands.size() > before + 1) {
+                setup_starts.push_back(before);
+            }
+        }
+
+        ASSERT_EQ(4u, rec.episodes.size());
+        for (int i : {0, 1}) {
+            const Episode& e = rec.episodes[static_cast<std::size_t>(i)];
+            EXPECT_EQ(Outcome::INTERRUPTED, e.outcome);
+            EXPECT_EQ(NEUTRAL, e.side);
+            EXPECT_EQ(Unum_Unknown, e.unum);
+        }
+        EXPECT_EQ(11, rec.episodes[0].end_cycle);
+        EXPECT_FALSE(rec.episodes[0].launched());
+        EXPECT_EQ(30, rec.episodes[1].end_cycle);
+        EXPECT_EQ(Outcome::STOPPED, rec.episodes[2].outcome);
+        EXPECT_EQ(33, rec.episodes[2].end_cycle);
+        EXPECT_EQ(Outcome::STOPPED, rec.episodes[3].outcome);
+        EXPECT_EQ(4, rec.episodes[3].number);
+        EXPECT_TRUE(runner.finished());
+        EXPECT_EQ(2, runner.interruptedEpisodes());
+        EXPECT_TRUE(rec.notices.empty());
+
+        ASSERT_EQ(4u, setup_starts.size()); // at 10, 11, 30 and 33
+        for (std::size_t i = 0; i < setup_starts.size(); ++i) {
+            const std::string& first = rec.commands[setup_starts[i]];
+            const bool restarts = i == 1 || i == 2;
+            if (mode == PM_Null) {
+                EXPECT_EQ(restarts ? "kick_off" : "ball 20 -20 0 0", first) << "set-up " << i;
+            }
+            else {
+                EXPECT_EQ("ball 20 -20 0 0", first) << "set-up " << i;
+                EXPECT_EQ("mode 3", rec.commands[setup_starts[i] + 1]) << "set-up " << i;
+            }
+        }
+    }
+}
+
+// No episode hangs on a clock that never restarts (half time unheard, with the ear off): after
+// 100 steps of it standing still within the episode, counted from a set-up made while it
+// stood, the episode ends interrupted with a notice, and the next set-up kicks off.
+TEST(DrillRunnerTest, AnEpisodeOnAStillClockIsInterruptedAfterAHundredSteps)
+{
+    Drill drill = smallDrill();
+    drill.play_mode = PM_Null;
+    drill.end.untouched = 500; // holds for no step here: the clock stands
+    Recorder rec;
+    DrillRunner runner(drill, rec);
+    Pitch pitch;
+
+    pitch.see(GameTime(20, 5), FREE_BALL);
+    runner.step(pitch.world, GameTime(20, 5));
+    for (long s = 6; s < 105; ++s) {
+        pitch.see(GameTime(20, s), FREE_BALL);
+        runner.step(pitch.world, GameTime(20, s));
+    }
+    EXPECT_TRUE(rec.episodes.empty());
+    rec.commands.clear();
+    pitch.see(GameTime(20, 105), FREE_BALL);
+    runner.step(pitch.world, GameTime(20, 105));
+
+    ASSERT_EQ(1u, rec.episodes.size());
+    EXPECT_EQ(Outcome::INTERRUPTED, rec.episodes[0].outcome);
+    EXPECT_EQ(20, rec.episodes[0].end_cycle);
+    EXPECT_EQ(
+        std::vector<std::string>{"episode 1 interrupted: the clock stood still for 100 steps"},
+        rec.notices);
+    ASSERT_FALSE(rec.commands.empty());
+    EXPECT_EQ("kick_off", rec.commands.front());
+
+    // the clock runs again, then stands from a new cycle on: counted from that cycle's start
+    for (long s = 0; s < 100; ++s) {
+        pitch.see(GameTime(21, s), FREE_BALL);
+        runner.step(pitch.world, GameTime(21, s));
+    }
+    EXPECT_EQ(1u, rec.episodes.size());
+    pitch.see(GameTime(21, 100), FREE_BALL);
+    runner.step(pitch.world, GameTime(21, 100));
+    EXPECT_EQ(2u, rec.episodes.size());
+}
+
+// Unheard (the ear off), the end of regular time is a clock that stands at the cycle the
+// server's parameters end it: the run ends there with the episode open, where a clock standing
+// at half time restarts. The parameters of a match of 2 × 30 cycles, as in the capture of one.
+TEST(DrillRunnerTest, AClockStandingAtTheEndOfRegularTimeEndsTheRun)
+{
+    ServerParam::instance().parse("(server_param (half_time 3)(simulator_step 100)"
+                                  "(nr_normal_halfs 2))",
+                                  13.0);
+    for (const long cycle : {30L, 60L}) {
+        SCOPED_TRACE(cycle);
+        Drill drill = smallDrill();
+        drill.launch.enabled = true; // cut while it waits for its launch
+        drill.launch.after_cycles = 200;
+        drill.end.stopped = true;
+        Recorder rec;
+        DrillRunner runner(drill, rec);
+        Pitch pitch;
+        for (long s = 0; s <= DrillRunner::STILL_CLOCK_STEPS; ++s) {
+            pitch.see(GameTime(cycle, s), FREE_BALL);
+            runner.step(pitch.world, GameTime(cycle, s));
+        }
+        if (cycle == 30) {
+            EXPECT_FALSE(runner.matchOver());
+            ASSERT_EQ(1u, rec.episodes.size());
+            EXPECT_EQ(Outcome::INTERRUPTED, rec.episodes[0].outcome);
+        }
+        else {
+            EXPECT_TRUE(runner.matchOver());
+            EXPECT_TRUE(rec.episodes.empty());
+            EXPECT_TRUE(runner.episodeOpen());
+            EXPECT_EQ(std::vector<std::string>{"the clock stands at the end of regular time "
+                                               "(cycle 60): the run ends"},
+                      rec.notices);
+            const std::size_t commands = rec.commands.size();
+            pitch.see(GameTime(cycle, 101), FREE_BALL);
+            runner.step(pitch.world, GameTime(cycle, 101));
+            EXPECT_EQ(commands, rec.commands.size());
+        }
+    }
+    ServerParam::instance().parse("(server_param (half_time 300))", 13.0);
+}
+
+// The referee's end of regular time is the match's end, drawn or not: nothing more is set up,
+// the open episode stays open (the schedule's calls are no `stopped`), and the runner says so
+// once.
+TEST(DrillRunnerTest, TheEndOfRegularTimeEndsTheRunWithTheEpisodeOpen)
+{
+    struct Case
+    {
+        std::vector<const char*> calls;
+        const char* notice; //!< null: none
+    };
+    const Case cases[] = {
+        {{"time_extended", "before_kick_off"},
+         "regular time is over (time_extended): the run ends"},
+        {{"penalty_setup_l"}, "the match is in its penalties: the run ends"},
+        {{"time_up"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calls.front());
+        Drill drill = smallDrill();
+        drill.end.stopped = true;
+        drill.end.time_limit = 50;
+        Recorder rec;
+        DrillRunner runner(drill, rec);
+        Pitch pitch;
+        pitch.see(GameTime(58, 0), FREE_BALL);
+        runner.step(pitch.world, GameTime(58, 0));
+        const std::size_t setup_commands = rec.commands.size();
+
+        for (const char* text : c.calls) {
+            runner.refereeCall(call(text), 60);
+        }
+        EXPECT_TRUE(runner.matchOver());
+        for (long cycle = 60; cycle <= 70; ++cycle) {
+            pitch.see(GameTime(cycle, 0), FREE_BALL);
+            runner.step(pitch.world, GameTime(cycle, 0));
+        }
+        EXPECT_TRUE(rec.episodes.empty());
+        EXPECT_TRUE(runner.episodeOpen());
+        EXPECT_EQ(setup_commands, rec.commands.size());
+        EXPECT_EQ(c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{},
+                  rec.notices);
+    }
 }
 
 TEST(DrillRunnerTest, CallsBeyondRoomAreDroppedAndCounted)

@@ -31,14 +31,16 @@ public:
     int commands = 0;
 
     void recover() override { ++commands; }
+    void kickOff() override { ++commands; }
     void moveBall(const Vector2D&, const Vector2D&) override { ++commands; }
     void changeMode(PlayMode) override { ++commands; }
-    void movePlayer(const std::string&, int, const Vector2D&, const AngleDeg*) override
+    void movePlayer(const std::string&, int, const Vector2D&, const AngleDeg&) override
     {
         ++commands;
     }
     void say(const std::string&) override { ++commands; }
     void waiting(const std::string&) override {}
+    void notice(const std::string&) override {}
     void episodeEnded(const Episode& episode) override { episodes.push_back(episode); }
 };
 

@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -216,7 +217,7 @@ struct RunResult
 // Views of cycles 1 to last (right 2 arrives at cycle 3), the trainer acting on each as the
 // loop does without synchronous mode, then the end of the run, twice as the loop may.
 RunResult run(TestDrillTrainer& trainer, const std::vector<std::string>& more_args, long last,
-              long stop_at = 0, long time_over_at = 0)
+              long stop_at = 0, long time_over_at = 0, const char* end_call = "time_over")
 {
     RunResult result;
     brela_test::TempDir dir;
@@ -232,7 +233,8 @@ RunResult run(TestDrillTrainer& trainer, const std::vector<std::string>& more_ar
         trainer.parse(view(cycle, cycle >= 3).c_str());
         if (cycle == time_over_at) {
             // in the same drain as the view, as a real server's last cycle often comes
-            trainer.parse(("(hear " + std::to_string(cycle) + " referee time_over)").c_str());
+            trainer.parse(
+                ("(hear " + std::to_string(cycle) + " referee " + end_call + ")").c_str());
         }
         trainer.action();
         if (cycle == stop_at) {
@@ -314,6 +316,25 @@ TEST(DrillTrainerRunTest, TimeOverSetsUpNoFurtherEpisode)
               r.log);
     EXPECT_EQ(1, trainer.runner()->finishedEpisodes());
     EXPECT_FALSE(trainer.runner()->episodeOpen());
+}
+
+// A drawn regular time ends in "time_extended", then extra time: the drill does not play on
+// into it, and the run ends as at time over, the open episode kept as it stands.
+TEST(DrillTrainerRunTest, TheEndOfADrawnRegularTimeEndsTheRun)
+{
+    TestDrillTrainer trainer;
+    const RunResult r = run(trainer, {}, 20, 0, 6, "time_extended");
+    EXPECT_FALSE(r.alive_after);
+    EXPECT_EQ("drill,episode,setup_cycle,launch_cycle,end_cycle,cycles,outcome,side,unum,"
+              "launch_speed,launch_deviation\n"
+              "timed,1,3,none,5,2,out_of_time,none,none,none,none\n"
+              "timed,2,5,none,none,none,none,none,none,none,none\n",
+              r.log);
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(),
+                            "trainer: [6, 0] drill: regular time is over (time_extended): the run "
+                            "ends"));
+    EXPECT_EQ(0, trainer.exitStatus());
+    EXPECT_EQ(1, trainer.run_ends);
 }
 
 // A log that stops taking rows part way (here a file size limit after the header and one row)

@@ -49,6 +49,15 @@ TEST(EpisodeLogReaderTest, ReadsRowsAsWritten)
     EXPECT_EQ(row.episode.outcome, brela::Outcome::CUSTOM);
     EXPECT_EQ(row.outcome, "held_long");
     EXPECT_EQ(row.episode.custom_index, -1);
+
+    // the outcomes of later versions of the runner are its own, not a drill's
+    for (const brela::Outcome outcome : {brela::Outcome::UNTOUCHED, brela::Outcome::INTERRUPTED}) {
+        const std::string name = brela::outcomeName(outcome);
+        ASSERT_TRUE(brela::parseEpisodeLogRow(
+            "keepaway,2,10,none,40,30," + name + ",none,none,none,none", row, error))
+            << error;
+        EXPECT_EQ(row.episode.outcome, outcome) << name;
+    }
 }
 
 TEST(EpisodeLogReaderTest, RefusesSpoiledRows)

@@ -102,6 +102,15 @@ TEST_F(PlotEpisodesTest, DrawsEachOutcomesRollingShareOfADrillOrACampaignLog)
     EXPECT_TRUE(isPng(png));
     EXPECT_EQ("episode\tcaptured\tout_of_region\n3\t50\t50\n", brela_test::readFile(table));
 
+    // an episode the match interrupted counts in no share either; untouched in its order
+    const std::string cut =
+        file("cut.csv", std::string(DRILL_HEADER) +
+                            "keepaway,1,0,none,40,40,out_of_region,l,none,none,none\n"
+                            "keepaway,2,40,none,60,20,interrupted,none,none,none,none\n"
+                            "keepaway,3,60,none,90,30,untouched,none,none,none,none\n");
+    ASSERT_EQ(0, plot({"--data", table, cut, png}, err)) << err;
+    EXPECT_EQ("episode\tuntouched\tout_of_region\n3\t50\t50\n", brela_test::readFile(table));
+
     // two runs merged: a window holds those episodes of every run, the outcomes in the
     // checking order with a drill's own outcome before "stopped"
     const std::string merged =

@@ -165,16 +165,30 @@ void runDrill(const Variant& v)
     ASSERT_EQ(status, 0) << trainer.err();
     EXPECT_LT(elapsed, std::chrono::seconds(60));
 
-    // standard error: the life-cycle lines and nothing else
+    // standard error: the life-cycle lines and nothing else; the drill may wait for its player
+    // in the first views; with the ear off, time over goes unheard and the trainer cannot tell
+    // the simulator's stop after it from a lost server
     int inits = 0;
     int finishes = 0;
     int compressions = 0;
+    int waits = 0;
+    int unknown_ends = 0;
     for (const std::string& line : lines(trainer.err())) {
         if (line == "trainer: send init") {
             ++inits;
         }
         else if (line == "trainer: finished.") {
             ++finishes;
+        }
+        else if (startsWith(line, "trainer: [") &&
+                 endsWith(line, "] waiting for player 1 of team LeftTeam on the field"))
+        {
+            ++waits;
+        }
+        else if (!v.ear && startsWith(line, "trainer: the server fell silent at cycle ") &&
+                 endsWith(line, "; with the ear off, whether the match had ended is not known"))
+        {
+            ++unknown_ends;
         }
         else if (v.compression > 0 && startsWith(line, "trainer: [") &&
                  endsWith(line, "] set compression level " + std::to_string(v.compression)))
@@ -187,6 +201,8 @@ void runDrill(const Variant& v)
     }
     EXPECT_EQ(inits, 1);
     EXPECT_EQ(finishes, 1);
+    EXPECT_LE(waits, 1);
+    EXPECT_EQ(unknown_ends, v.ear ? 0 : 1);
     EXPECT_EQ(compressions, v.compression > 0 ? 1 : 0);
 
     // standard output: the commands sent and the drill's own lines

@@ -320,6 +320,85 @@ TEST_F(TrainerAgentTest, DeclaresTheServerDeadAfterTheConfiguredSilence)
     EXPECT_TRUE(cap.err().empty());
 }
 
+// After the registration, the referee's calls tell a lost server from a match that ended: with
+// the ear on and confirmed, silence before time over is a lost server (status 3, one line);
+// with the ear off or unconfirmed nobody can tell (status 0), and the last line says so.
+TEST(TrainerAgentSilenceTest, ASilenceBeforeTimeOverIsALostServerWhenTheEarCanTell)
+{
+    struct Case
+    {
+        const char* name;
+        Lines args;
+        Lines heard; //!< after "(init ok)" and the view of cycle 7
+        int status;
+        Lines err; //!< the trainer's lines from the timeout on
+    };
+    const std::string lost = "trainer: ***ERROR*** the server fell silent at cycle 7 before the "
+                             "end of the match";
+    const Case cases[] = {
+        {"ear confirmed by its reply",
+         {"--use_ear", "on"},
+         {"(ok ear on)"},
+         SoccerAgent::EXIT_STATUS_SERVER_LOST,
+         {lost, "trainer: finished."}},
+        {"ear confirmed by a call",
+         {"--use_ear", "on"},
+         {"(hear 7 referee play_on)"},
+         SoccerAgent::EXIT_STATUS_SERVER_LOST,
+         {lost, "trainer: finished."}},
+        {"ear off",
+         {},
+         {"(hear 7 referee play_on)"},
+         SoccerAgent::EXIT_STATUS_NORMAL,
+         {"trainer: finished.", "trainer: the server fell silent at cycle 7; with the ear off, "
+                                "whether the match had ended is not known"}},
+        {"ear never confirmed",
+         {"--use_ear", "on"},
+         {},
+         SoccerAgent::EXIT_STATUS_NORMAL,
+         {"trainer: finished.", "trainer: the server fell silent at cycle 7; with the ear "
+                                "unconfirmed, whether the match had ended is not known"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPeer peer;
+        BasicClient client;
+        TestTrainer agent;
+        Lines args = {"--use_eye", "off"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_TRUE(initAgent(agent, client, args));
+        ASSERT_TRUE(client.connectTo("127.0.0.1", peer.port(), 100));
+        {
+            StreamCapture quiet;
+            agent.parse("(init ok)");
+            agent.parse(seeGlobal(7).c_str());
+            for (const std::string& msg : c.heard) {
+                agent.parse(msg.c_str());
+            }
+        }
+        StreamCapture cap;
+        agent.handleTimeout(51, 5100);
+        EXPECT_FALSE(client.isServerAlive());
+        agent.handleExit();
+        EXPECT_EQ(c.status, agent.exitStatus());
+        EXPECT_EQ(c.err, cap.err());
+    }
+
+    // the referee's time over ends the session itself: no silence to judge
+    LoopbackPeer peer;
+    BasicClient client;
+    TestTrainer agent;
+    ASSERT_TRUE(initAgent(agent, client, {"--use_eye", "off", "--use_ear", "on"}));
+    ASSERT_TRUE(client.connectTo("127.0.0.1", peer.port(), 100));
+    StreamCapture cap;
+    agent.parse("(init ok)");
+    agent.parse("(hear 1 referee time_up)");
+    EXPECT_FALSE(client.isServerAlive());
+    agent.handleExit();
+    EXPECT_EQ(SoccerAgent::EXIT_STATUS_NORMAL, agent.exitStatus());
+    EXPECT_EQ(Lines{"trainer: finished."}, trainerLines(cap.err()));
+}
+
 TEST_F(TrainerAgentTest, NoAnswerToTheRegistrationIsAFailure)
 {
     connect({"--host", "127.0.0.1", "--port", std::to_string(M_peer.port()),
@@ -359,6 +438,10 @@ TEST_F(TrainerAgentTest, CommandOperationsSendTheirWireTexts)
         {"(move (player abc 3) -10 5.25 90)",
          [](TestTrainer& t) {
              return t.doMovePlayer("abc", 3, Vector2D(-10, 5.25), AngleDeg(90));
+         }},
+        {"(move (player abc 3) -10 5.25 90 0 0)",
+         [](TestTrainer& t) {
+             return t.doMovePlayer("abc", 3, Vector2D(-10, 5.25), AngleDeg(90), Vector2D(0, 0));
          }},
         {"(recover)", [](TestTrainer& t) { return t.doRecover(); }},
         {"(change_mode free_kick_r)",

@@ -75,9 +75,16 @@ std::string seeGlobal(long cycle, bool kicker, bool empty_field = false)
     return msg + ")";
 }
 
+// The drill's team is the one the views field.
 std::vector<std::string> baseArgs(const ScriptedServer& server)
 {
-    return {"--host", "127.0.0.1", "--port", std::to_string(server.port()), "--server_wait_seconds",
+    return {"--host",
+            "127.0.0.1",
+            "--port",
+            std::to_string(server.port()),
+            "-t",
+            "LeftTeam",
+            "--server_wait_seconds",
             "1"};
 }
 
@@ -126,8 +133,10 @@ void registerTrainer(ScriptedServer& server)
     ASSERT_TRUE(server.send(captured().initOk()));
 }
 
+// The match ends with the drill's team on the field (a run that never saw it fails).
 void endByTimeOver(ScriptedServer& server, TrainerProcess& proc, long cycle = 0)
 {
+    ASSERT_TRUE(server.send(seeGlobal(cycle, false)));
     ASSERT_TRUE(server.send("(hear referee " + std::to_string(cycle) + " time_over)"));
     ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC)) << "the trainer did not end at time_over";
     EXPECT_EQ(0, proc.exitStatus());
@@ -184,7 +193,7 @@ PlayerMove parsePlayerMove(const std::string& text)
                               &m.x, &m.y, &m.body, &consumed);
     EXPECT_EQ(5, n) << text;
     EXPECT_EQ(static_cast<int>(text.size()), consumed) << text;
-    EXPECT_STREQ("VESPER_base", team);
+    EXPECT_STREQ("LeftTeam", team);
     EXPECT_EQ(1, unum);
     return m;
 }
@@ -295,8 +304,8 @@ TEST(TrainerE2E, AStepsLogLinesReachTheFileBeforeTheTrainerWaitsAgain)
 {
     ScriptedServer server;
     TrainerProcess proc(BRELA_SAMPLE_TRAINER,
-                        {"--host", "127.0.0.1", "--port", std::to_string(server.port()),
-                         "--server_wait_seconds", "30"});
+                        {"--host", "127.0.0.1", "--port", std::to_string(server.port()), "-t",
+                         "LeftTeam", "--server_wait_seconds", "30"});
     registerTrainer(server);
     ASSERT_TRUE(server.waitFor("(eye on)"));
     ASSERT_TRUE(server.send(captured().synchServerParam()));
@@ -781,6 +790,7 @@ TEST(TrainerE2E, SilentServerIsDeclaredDeadAfterTheWait)
     TrainerProcess proc(BRELA_SAMPLE_TRAINER, baseArgs(server));
     registerTrainer(server);
     ASSERT_TRUE(server.waitFor("(eye on)"));
+    ASSERT_TRUE(server.send(seeGlobal(4, false)));
     const auto silent_from = std::chrono::steady_clock::now();
     ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
     const double waited =
@@ -788,11 +798,56 @@ TEST(TrainerE2E, SilentServerIsDeclaredDeadAfterTheWait)
     // One second allowed, so the eleventh empty interval of 100 ms ends it.
     EXPECT_GE(waited, 1.0);
     EXPECT_LT(waited, 4.0); // well below the default wait of 5 s
+    // without the ear nobody can tell a lost server from a match over: not a failure, but the
+    // last line says so
     EXPECT_EQ(0, proc.exitStatus());
     const std::vector<std::string> err = proc.errLines();
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ("trainer: finished.", err.back());
+    ASSERT_GE(err.size(), 2u);
+    EXPECT_EQ("trainer: finished.", err[err.size() - 2]);
+    EXPECT_EQ("trainer: the server fell silent at cycle 4; with the ear off, whether the match had "
+              "ended is not known",
+              err.back());
     EXPECT_EQ(1, countOf(err, "trainer: finished."));
+}
+
+// Without its team the drill has nobody to train: it waits, says for whom once, counts no
+// episode, and a run that never saw the team fails, naming the option.
+TEST(TrainerE2E, TheDrillWaitsForItsTeamAndARunWithoutItFails)
+{
+    const std::string csv = brela_test::tempPath("trainer_e2e_no_team.csv");
+    ScriptedServer server;
+    // the default team, VESPER_base, is not the one the views field
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER,
+                        {"--host", "127.0.0.1", "--port", std::to_string(server.port()),
+                         "--server_wait_seconds", "1", "--episode-log", csv});
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(eye on)"));
+    for (long cycle = 1; cycle <= 6; ++cycle) {
+        // a player at the ball would start the drill's episode
+        ASSERT_TRUE(server.send(seeGlobal(cycle, cycle % 2 == 1)));
+    }
+    ASSERT_TRUE(server.send("(hear referee 6 time_over)"));
+    ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
+    EXPECT_EQ(2, proc.exitStatus());
+
+    for (const Datagram& d : server.received()) {
+        EXPECT_EQ(std::string::npos, d.text.find("(move")) << d.text;
+    }
+    EXPECT_EQ(1u, brela_test::splitLines(brela_test::fileContents(csv)).size())
+        << "rows in the log: " << brela_test::fileContents(csv);
+    // the views may come in one drain: the line carries the time of the first step
+    const std::vector<std::string> err = proc.errLines();
+    ASSERT_EQ(4u, err.size()) << proc.err();
+    EXPECT_EQ("trainer: send init", err[0]);
+    const std::string waiting = "] waiting for player 1 of team VESPER_base on the field";
+    EXPECT_TRUE(startsWith(err[1], "trainer: [") && err[1].size() > waiting.size() &&
+                err[1].compare(err[1].size() - waiting.size(), waiting.size(), waiting) == 0)
+        << err[1];
+    EXPECT_EQ("trainer: ***ERROR*** player 1 of team VESPER_base was never on the field; name the "
+              "team with --team_name (-t)",
+              err[2]);
+    EXPECT_EQ("trainer: finished.", err[3]);
+    std::remove(csv.c_str());
 }
 
 // Whatever keeps the trainer from running as asked stops it before it opens a socket: status 1
@@ -1051,4 +1106,138 @@ TEST(TrainerE2E, DrillLaunchesAtTheServerMaximumWhenNoSpeedRangeIsLeft)
                   50.0 + 1e-3);
         endByTimeOver(server, proc, 5);
     }
+}
+
+namespace {
+
+// A drill that needs the referee (the ear goes on): left 1 placed without a facing of its own,
+// right 1 facing 180 degrees.
+std::string scheduleDrillFile(const std::string& play_mode)
+{
+    const std::string path = brela_test::tempPath("trainer_e2e_schedule_" + play_mode + ".toml");
+    std::ofstream(path) << "name = \"schedule\"\n[setup]\nplay_mode = \"" << play_mode
+                        << "\"\n[[setup.players]]\nside = \"left\"\nunum = 1\nspot = [10.0, 0.0]\n"
+                           "[[setup.players]]\nside = \"right\"\nunum = 1\nspot = [40.0, 0.0]\n"
+                           "face = 180\n[end]\nout_of_time = 500\nstopped = true\n";
+    return path;
+}
+
+// Both drill players on the field, left 1 with its body at 45 degrees.
+std::string scheduleView(long cycle)
+{
+    return "(see_global " + std::to_string(cycle) +
+           " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"LeftTeam\" 1) -10 0 0 0 45 0)"
+           " ((p \"RightTeam\" 1) 40 0 0 0 180 0))";
+}
+
+// The referee's calls of that cycle in the drawn match's capture, up to the kick-off that
+// answered the capturing trainer's "(start)".
+std::vector<std::string> drawnMatchCalls(const std::string& cycle)
+{
+    std::vector<std::string> calls;
+    for (const std::string& line : e2e::readFixtureLines("drawn_match.log")) {
+        if (startsWith(line, "(hear referee " + cycle + " kick_off_")) {
+            break;
+        }
+        if (startsWith(line, "(hear referee " + cycle + " ")) {
+            calls.push_back(line);
+        }
+    }
+    return calls;
+}
+
+// The drill started in synchronous mode with the ear confirmed, and its first set-up seen.
+void startScheduleDrill(ScriptedServer& server, const std::vector<std::string>& setup)
+{
+    registerTrainer(server);
+    ASSERT_TRUE(server.waitFor("(ear on)"));
+    ASSERT_TRUE(server.send("(ok eye on)"));
+    ASSERT_TRUE(server.send("(ok ear on)"));
+    ASSERT_TRUE(server.send(captured().synchServerParam()));
+    EXPECT_EQ(setup, thinkStep(server, {scheduleView(1)}));
+    EXPECT_EQ(std::vector<std::string>{"(done)"},
+              thinkStep(server, {"(hear referee 1 play_on)", scheduleView(2)}));
+}
+
+} // namespace
+
+// What a real server says at half time and at the end of a drawn regular time (the capture of
+// such a match): half time stops the clock, so the episode ends interrupted and the next set-up
+// restarts the clock at once, by its play_on or, for a drill that leaves the play mode alone,
+// by a kick-off; "time_extended" ends the run (status 0) instead of playing on into extra time.
+// Every set-up stops the players it moves ("... 0 0"), left 1 keeping its own direction.
+TEST(TrainerE2E, ADrillFollowsTheMatchesScheduleAndStopsThePlayersItMoves)
+{
+    for (const std::string mode : {"play_on", "none"}) {
+        SCOPED_TRACE(mode);
+        const std::string drill = scheduleDrillFile(mode);
+        const std::string csv = brela_test::tempPath("trainer_e2e_schedule.csv");
+        ScriptedServer server;
+        TrainerProcess proc(BRELA_SAMPLE_TRAINER,
+                            withArgs(baseArgs(server), {"--drill", drill, "--episode-log", csv}));
+        std::vector<std::string> setup = {"(move (ball) 0 0 0 0 0)",
+                                          "(move (player LeftTeam 1) 10 0 45 0 0)",
+                                          "(move (player RightTeam 1) 40 0 180 0 0)", "(done)"};
+        if (mode == "play_on") {
+            setup.insert(setup.begin() + 1, "(change_mode play_on)");
+        }
+        startScheduleDrill(server, setup);
+
+        std::vector<std::string> restart = setup;
+        if (mode == "none") {
+            restart.insert(restart.begin(), "(start)");
+        }
+        std::vector<std::string> half_time = drawnMatchCalls("30");
+        ASSERT_EQ(2u, half_time.size());
+        half_time.push_back(scheduleView(30));
+        EXPECT_EQ(restart, thinkStep(server, half_time));
+        EXPECT_EQ(std::vector<std::string>{"(done)"},
+                  thinkStep(server, {"(hear referee 30 play_on)", scheduleView(31)}));
+
+        std::vector<std::string> drawn = drawnMatchCalls("60");
+        ASSERT_EQ(2u, drawn.size());
+        EXPECT_EQ("(hear referee 60 time_extended)", drawn[0]);
+        drawn.push_back(scheduleView(60));
+        EXPECT_EQ(std::vector<std::string>{"(done)"}, thinkStep(server, drawn));
+        ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC)) << "the drill played on into extra time";
+        EXPECT_EQ(0, proc.exitStatus());
+
+        EXPECT_EQ("drill,episode,setup_cycle,launch_cycle,end_cycle,cycles,outcome,side,unum,"
+                  "launch_speed,launch_deviation\n"
+                  "schedule,1,1,none,30,29,interrupted,none,none,none,none\n"
+                  "schedule,2,30,none,none,none,none,none,none,none,none\n",
+                  brela_test::fileContents(csv));
+        const std::vector<std::string> err = proc.errLines();
+        EXPECT_EQ(1, countOf(err, "trainer: [60, 1] drill: regular time is over (time_extended): "
+                                  "the run ends"))
+            << proc.err();
+        EXPECT_EQ(1, countOf(err, "trainer: drill summary: schedule, 0 episodes"));
+        EXPECT_EQ(1, countOf(err, "trainer: drill summary: interrupted 1 (by the match's schedule "
+                                  "or a clock that stood still; not in the shares)"));
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ("trainer: finished.", err.back());
+        std::remove(drill.c_str());
+        std::remove(csv.c_str());
+    }
+}
+
+// With the ear on and confirmed, the trainer knows the referee has not ended the match: a
+// server that falls silent then is lost, not done.
+TEST(TrainerE2E, AServerSilentBeforeTheEndOfTheMatchIsLost)
+{
+    const std::string drill = scheduleDrillFile("play_on");
+    ScriptedServer server;
+    TrainerProcess proc(BRELA_SAMPLE_TRAINER, withArgs(baseArgs(server), {"--drill", drill}));
+    startScheduleDrill(server, {"(move (ball) 0 0 0 0 0)", "(change_mode play_on)",
+                                "(move (player LeftTeam 1) 10 0 45 0 0)",
+                                "(move (player RightTeam 1) 40 0 180 0 0)", "(done)"});
+    ASSERT_TRUE(proc.wait(EXIT_WAIT_MSEC));
+    EXPECT_EQ(3, proc.exitStatus());
+    const std::vector<std::string> err = proc.errLines();
+    EXPECT_EQ(1, countOf(err, "trainer: ***ERROR*** the server fell silent at cycle 2 before the "
+                              "end of the match"))
+        << proc.err();
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ("trainer: finished.", err.back());
+    std::remove(drill.c_str());
 }

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -167,8 +168,12 @@ struct Form
 const Form TRAINER_ERR_FORMS[] = {
     {"trainer: send init$", false},
     {"trainer: finished.$", false},
-    {"trainer: drill summary: episodes #, reached #, reached by the targeted player ", false},
+    {"trainer: drill summary: episodes # (# launched), reached #, reached by the targeted "
+     "player ",
+     false},
     {"trainer: drill summary: cycles to reach: ", false},
+    {"trainer: ***ERROR*** the server fell silent at cycle # before the end of the match$", false},
+    {"trainer: [#, #] waiting for player 1 of team LeftTeam on the field$", false},
     {"trainer: [#, #] set compression level #$", false},
     {"trainer: [#, #] set compression level # (a compressed message came before the "
      "confirmation)$",
@@ -250,15 +255,49 @@ long faultCount(const std::string& summary, const std::string& name)
     return at == std::string::npos ? -1 : std::atol(summary.c_str() + at + name.size() + 2);
 }
 
-// The trainer ended by itself, cleanly, and said nothing it should not have.
-void expectCleanEnd(const Outcome& run, const std::string& what)
+/*
+  The trainer ended by itself, cleanly, and said nothing it should not have. The referee's time
+  over is one datagram: where the faults may lose one (dropped, or held back for reordering as
+  the simulator stops), the trainer may end on the silence after it instead, which with the ear
+  on it must take for a lost server (status 3, one line).
+*/
+void expectCleanEnd(const Outcome& run, const std::string& what, bool end_may_be_lost = false)
 {
-    EXPECT_EQ(0, run.status) << what;
+    if (end_may_be_lost && run.status == 3) {
+        EXPECT_EQ(1, countMatching(run.err, "trainer: ***ERROR*** the server fell silent at cycle "
+                                            "# before the end of the match$"))
+            << what;
+    }
+    else {
+        EXPECT_EQ(0, run.status) << what;
+    }
     ASSERT_FALSE(run.err.empty()) << what;
     EXPECT_EQ("trainer: finished.", run.err.back()) << what;
     const std::vector<std::string> unexpected = unexpectedLines(run.err);
     EXPECT_TRUE(unexpected.empty()) << what << ": " << unexpected.size() << " unexpected, first ["
                                     << (unexpected.empty() ? "" : unexpected[0]) << "]";
+}
+
+// The server went quiet mid-match: with the ear on the trainer knows the match had not ended,
+// says so once and ends with status 3, and said nothing else it should not have.
+void expectLostServer(const Outcome& run, const std::string& what)
+{
+    EXPECT_EQ(3, run.status) << what;
+    ASSERT_FALSE(run.err.empty()) << what;
+    EXPECT_EQ("trainer: finished.", run.err.back()) << what;
+    EXPECT_EQ(1, countMatching(run.err, "trainer: ***ERROR*** the server fell silent at cycle # "
+                                        "before the end of the match$"))
+        << what;
+    const std::vector<std::string> unexpected = unexpectedLines(run.err);
+    EXPECT_TRUE(unexpected.empty()) << what << ": " << unexpected.size() << " unexpected, first ["
+                                    << (unexpected.empty() ? "" : unexpected[0]) << "]";
+}
+
+// The faults may lose a datagram of the simulator's: a drop, or a datagram held back.
+bool mayLoseDatagrams(const std::vector<std::string>& faults)
+{
+    return std::find(faults.begin(), faults.end(), "--drop") != faults.end() ||
+           std::find(faults.begin(), faults.end(), "--reorder") != faults.end();
 }
 
 class WireFaultsTest : public testing::Test
@@ -302,7 +341,7 @@ TEST_F(WireFaultsTest, TheDrillGoesOnThroughLostRepeatedAndReorderedDatagrams)
     for (const Case& c : cases) {
         const std::string what = joined(c.faults);
         const Outcome run = runMatch(c.faults);
-        expectCleanEnd(run, what);
+        expectCleanEnd(run, what, mayLoseDatagrams(c.faults));
         EXPECT_GT(faultCount(run.sim_summary, c.counted), 0) << what << ": " << run.sim_summary;
         EXPECT_TRUE(startsWith(run.sim_end, "sim_server: stopped (time_over) ")) << what;
         // A lost message costs a cycle or an episode here and there, never the drill.
@@ -316,7 +355,7 @@ TEST_F(WireFaultsTest, TheDrillGoesOnThroughLostRepeatedAndReorderedDatagrams)
 TEST_F(WireFaultsTest, ALostEyeRequestIsAskedForAgain)
 {
     const Outcome run = runMatch({"--drop", "0.3", "--seed", "5"});
-    expectCleanEnd(run, "drop 0.3");
+    expectCleanEnd(run, "drop 0.3", true);
     EXPECT_TRUE(startsWith(run.sim_end, "sim_server: stopped (time_over) ")) << run.sim_end;
     EXPECT_GT(run.episodes, 0);
 }
@@ -375,7 +414,7 @@ TEST_F(WireFaultsTest, CompressedExchangeSurvivesCorruptStreamsAndLoss)
     const Outcome run =
         runMatch({"--garbage", "0.2", "--garbage-kinds", "corrupt-z,truncated", "--drop", "0.05"},
                  {"--compression", "6"});
-    expectCleanEnd(run, "compression");
+    expectCleanEnd(run, "compression", true);
     EXPECT_EQ(1, countMatching(run.err, "trainer: [#, #] set compression level 6$"));
     EXPECT_GT(countMatching(run.err, "***ERROR*** GZDecompressor::decompress() "), 20);
     EXPECT_GT(faultCount(run.sim_summary, "garbage"), 20) << run.sim_summary;
@@ -397,7 +436,7 @@ TEST_F(WireFaultsTest, ALostCompressionReplyIsTakenFromTheFirstCompressedMessage
     for (const std::vector<std::string>& faults : cases) {
         const std::string what = joined(faults);
         const Outcome run = runMatch(faults, {"--compression", "6"});
-        expectCleanEnd(run, what);
+        expectCleanEnd(run, what, mayLoseDatagrams(faults));
         EXPECT_TRUE(startsWith(run.sim_end, "sim_server: stopped (time_over) ")) << what;
         EXPECT_EQ(1, countMatching(run.err, "trainer: [#, #] set compression level 6 (a compressed "
                                             "message came before the confirmation)$"))
@@ -422,10 +461,11 @@ TEST_F(WireFaultsTest, ASilentServerEndsTheTrainerOnlyWhenSilentLongerThanTheWai
     EXPECT_GE(brief.msec, 500);
     EXPECT_GE(brief.episodes, 15);
 
-    // Longer: the trainer gives up after the wait; the simulator, back from its pause, finds
-    // the trainer gone and stops on its own silence, not on the pause's.
+    // Longer: the trainer gives up after the wait, a server lost before the match's end; the
+    // simulator, back from its pause, finds the trainer gone and stops on its own silence, not
+    // on the pause's.
     const Outcome long_pause = runMatch({"--pause-at", "100", "--pause-seconds", "3"});
-    expectCleanEnd(long_pause, "long pause");
+    expectLostServer(long_pause, "long pause");
     EXPECT_GT(long_pause.msec, wait_msec);
     EXPECT_LT(long_pause.msec, wait_msec + 5000) << "the trainer outlived the wait";
     EXPECT_TRUE(startsWith(long_pause.sim_end, "sim_server: stopped (idle trainer) after "))
@@ -446,7 +486,7 @@ TEST_F(WireFaultsTest, ARestartedServerEndsTheTrainerAndTakesANewOne)
         TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), {}));
         collectTrainer(trainer, start, &first);
     }
-    expectCleanEnd(first, "forgotten trainer");
+    expectLostServer(first, "forgotten trainer");
     EXPECT_GT(first.msec, SERVER_WAIT_SECONDS * 1000L);
     EXPECT_LT(first.msec, SERVER_WAIT_SECONDS * 1000L + 5000) << "the trainer outlived the wait";
 

@@ -22,6 +22,8 @@ public:
         EXIT_STATUS_INIT_FAILED = 1, //!< help, or options the agent cannot run with
         EXIT_STATUS_OUTPUT_LOST = 1, //!< a result file the run was asked for was not written
         EXIT_STATUS_NO_SESSION = 2,  //!< no connection, a refused or unanswered registration
+        //! the server fell silent before the referee ended the match (known with the ear on)
+        EXIT_STATUS_SERVER_LOST = 3,
     };
 
 protected:

@@ -81,8 +81,9 @@ struct Area
 };
 
 /*!
-  Which way a placed player faces. NONE leaves the direction to the server (the move command
-  carries no angle).
+  Which way a placed player faces. NONE keeps the player's body direction as the world model
+  last saw it (0 when not known): the move command carries a direction all the same, since the
+  server reads the velocity that stops the player only after one.
 */
 struct Facing
 {
@@ -174,8 +175,8 @@ struct Launch
 struct DrillContext;
 
 /*!
-  A condition of the user's own, checked after the built-in ones except `stopped`. It returns
-  whether the episode ends and may name who caused it.
+  A condition of the user's own, checked after the built-in ones except `stopped` (see
+  EndConditions). It returns whether the episode ends and may name who caused it.
 */
 struct CustomCondition
 {
@@ -186,9 +187,12 @@ struct CustomCondition
 /*!
   The conditions that end an episode. Every step after the set-up (after the launch, for a
   drill with a launch) the runner checks the enabled ones in this order, and the first that
-  holds ends the episode:
+  holds ends the episode. "Who touched the ball last" is, at each step, the player the view
+  marks as having kicked (the first in the world's list), else the nearest player with the ball
+  within its kickable area; a ball put at a listed player's feet (within the default kickable
+  area) is that player's from the set-up on.
    1. goal           the referee called a goal; caused by the side that scored and, when
-                     known, the last player of that side with the ball within kickable area
+                     known, that side's player who touched the ball last
    2. captured       a player of `captured_side` has had the ball within its kickable area for
                      `captured_cycles` consecutive steps, or that side's goalkeeper caught it
                      (the referee's catch call, unless the same step's calls annul it with a
@@ -196,19 +200,32 @@ struct CustomCondition
    3. reached        `reached_by` has the ball within its kickable area (any player of a side
                      when unum is unknown, any player at all when the side is NEUTRAL); the
                      nearest such player to the ball, the earlier listed on a tie
-   4. out_of_bounds  the ball left the field (a ball behind a goal line between the posts is
+   4. untouched      no player has touched the ball (within its kickable area, or kicked it)
+                     for `untouched` cycles, counted from the set-up or from the last step a
+                     player touched it; caused by nobody
+   5. out_of_bounds  the ball left the field (a ball behind a goal line between the posts is
                      not out: a goal may be on its way), or the referee called a kick-in, a
-                     corner kick or a goal kick; caused by the last player with the ball within
-                     kickable area, when known
-   5. out_of_region  the ball left `region` (the same exception for a ball behind a goal line
+                     corner kick or a goal kick; caused by the player who touched the ball
+                     last, when known
+   6. out_of_region  the ball left `region` (the same exception for a ball behind a goal line
                      between the posts); caused as out_of_bounds
-   6. out_of_time    the episode has lasted `time_limit` cycles since its set-up
-   7. custom         the user's conditions, in their order
-   8. stopped        any other referee call that stops play (offside, a foul, a free kick, a
-                     back pass, a kick-off, …; not play_on, and not the mode this drill's set-up
-                     asks for); caused by the side the call names as the offender, when it does
+   7. out_of_time    the episode has lasted `time_limit` cycles since its set-up
+   8. custom         the user's conditions, in their order
+   9. stopped        any other referee call that stops play (offside, a foul, a free kick, a
+                     back pass, a kick-off, …; not play_on, not the match's schedule (half
+                     time, before kick-off, time over, extra time and penalties), and not the
+                     mode this drill's set-up asks for); caused by the side the call names as
+                     the offender, when it does
   A referee call counts for an episode only when it is stamped with a cycle after the
   episode's set-up cycle: calls of the set-up's own cycle still belong to the previous play.
+
+  Outside these conditions, an episode ends `interrupted` (caused by nobody) when the
+  referee calls half time, or when the clock has stood still for
+  DrillRunner::STILL_CLOCK_STEPS steps of the episode with no condition holding. The match's
+  end (time over, or "time_extended" and the extra time and penalties that follow it) ends
+  the run: the open episode stays open (outcome none). So does a clock standing still that
+  long at or after the cycle where the server's parameters end regular time: with the ear off
+  that is all the trainer sees of the referee's end.
 */
 struct EndConditions
 {
@@ -220,6 +237,8 @@ struct EndConditions
 
     bool reached = false;
     PlayerRef reached_by;
+
+    int untouched = 0; //!< cycles; 0: no untouched
 
     bool out_of_bounds = false;
 

@@ -444,6 +444,9 @@ private:
                 return error;
             }
         }
+        if (e.untouched < 0 || e.untouched > MAX_TIME_LIMIT) {
+            return outside("end.untouched", e.untouched, 1, MAX_TIME_LIMIT);
+        }
         if (e.time_limit < 0 || e.time_limit > MAX_TIME_LIMIT) {
             return outside("end.out_of_time", e.time_limit, 1, MAX_TIME_LIMIT);
         }
@@ -456,8 +459,8 @@ private:
                 return path + ".holds: a condition needs a function";
             }
         }
-        const bool any = e.goal || e.captured || e.reached || e.out_of_bounds || e.out_of_region ||
-                         e.time_limit > 0 || e.stopped || !e.custom.empty();
+        const bool any = e.goal || e.captured || e.reached || e.untouched > 0 || e.out_of_bounds ||
+                         e.out_of_region || e.time_limit > 0 || e.stopped || !e.custom.empty();
         if (!any) {
             return "end: no end condition: an episode would never end";
         }

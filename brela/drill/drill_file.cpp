@@ -765,8 +765,8 @@ private:
     void readEnd(const toml::table& t, EndConditions& out)
     {
         if (!knownKeys(t, "end",
-                       {"goal", "captured", "reached", "out_of_bounds", "out_of_region",
-                        "out_of_time", "stopped"}))
+                       {"goal", "captured", "reached", "untouched", "out_of_bounds",
+                        "out_of_region", "out_of_time", "stopped"}))
         {
             return;
         }
@@ -798,6 +798,9 @@ private:
                     readInt(*unum, path + ".unum", 1, MAX_UNUM, out.reached_by.unum);
                 }
             }
+        }
+        if (const toml::node* node = t.get("untouched"); node && ok()) {
+            readInt(*node, "end.untouched", 1, MAX_TIME_LIMIT, out.untouched);
         }
         if (const toml::node* node = t.get("out_of_bounds"); node && ok()) {
             readBool(*node, "end.out_of_bounds", out.out_of_bounds);

@@ -79,6 +79,39 @@ bool outOfField(const Vector2D& ball)
     return out && !behindGoalMouth(ball);
 }
 
+// The cycle at which regular time ends by the server's parameters (its half_time is in seconds);
+// -1 when they set no end.
+long regularTimeEnd()
+{
+    const ServerParam& param = ServerParam::i();
+    if (param.halfTime() <= 0 || param.simulatorStep() <= 0 || param.nrNormalHalfs() <= 0) {
+        return -1;
+    }
+    return static_cast<long>(param.halfTime()) * 1000L / param.simulatorStep() *
+           param.nrNormalHalfs();
+}
+
+// The match's own schedule, not the play: its halves, its end, extra time and penalties.
+bool scheduled(GameMode::Type type)
+{
+    switch (type) {
+    case GameMode::BeforeKickOff:
+    case GameMode::TimeOver:
+    case GameMode::FirstHalfOver:
+    case GameMode::ExtendHalf:
+    case GameMode::PenaltySetup_:
+    case GameMode::PenaltyReady_:
+    case GameMode::PenaltyTaken_:
+    case GameMode::PenaltyMiss_:
+    case GameMode::PenaltyScore_:
+    case GameMode::PenaltyOnfield_:
+    case GameMode::PenaltyFoul_:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool restartsFromOutside(GameMode::Type type)
 {
     return type == GameMode::KickIn_ || type == GameMode::CornerKick_ ||
@@ -115,9 +148,12 @@ DrillRunner::DrillRunner(const Drill& drill, DrillActions& actions)
     , M_phase(Phase::WAITING)
     , M_episode_limit(0)
     , M_finished(0)
+    , M_interrupted(0)
     , M_episode()
+    , M_setup_stopped(0)
     , M_wait_count(0)
     , M_waiting_said(false)
+    , M_restart_clock(false)
     , M_spots()
     , M_ball_spot(0.0, 0.0)
     , M_parked()
@@ -127,8 +163,12 @@ DrillRunner::DrillRunner(const Drill& drill, DrillActions& actions)
     , M_calls()
     , M_call_count(0)
     , M_match_over(false)
+    , M_match_end(GameMode::MODE_MAX)
+    , M_match_end_said(false)
+    , M_half_time(false)
     , M_dropped_calls(0)
     , M_captured_steps(0)
+    , M_last_touch_cycle(0)
     , M_last_toucher()
     , M_last_unum{{Unum_Unknown, Unum_Unknown}}
 {}
@@ -138,8 +178,16 @@ void DrillRunner::refereeCall(const GameMode& mode, long cycle)
     if (M_phase == Phase::FINISHED) {
         return;
     }
-    if (mode.isGameEndMode()) {
+    // A drawn regular time ends in "time_extended" on a real server, then extra time and
+    // penalties: a drill that kept setting up play_on would never let the match end.
+    if (!M_match_over &&
+        (mode.isGameEndMode() || mode.type() == GameMode::ExtendHalf || mode.isPenaltyKickMode()))
+    {
         M_match_over = true;
+        M_match_end = mode.type();
+    }
+    if (mode.type() == GameMode::FirstHalfOver) {
+        M_half_time = true;
     }
     if (M_call_count >= MAX_CALLS) {
         ++M_dropped_calls;
@@ -160,13 +208,20 @@ void DrillRunner::step(const GlobalWorldModel& world, const GameTime& now)
     // view, but nothing more is set up or launched in a match that is over.
     if (M_match_over) {
         if (M_phase == Phase::WATCHING && episodeOpen()) {
-            watchBall(world);
+            watchBall(world, cycle);
             EndFound found;
             if (checkEnd(world, cycle, M_episode.setup_cycle, found)) {
                 endEpisode(found);
             }
         }
+        if (M_match_end != GameMode::TimeOver && !M_match_end_said && M_phase != Phase::FINISHED) {
+            M_match_end_said = true;
+            M_actions.notice(M_match_end == GameMode::ExtendHalf
+                                 ? "regular time is over (time_extended): the run ends"
+                                 : "the match is in its penalties: the run ends");
+        }
         M_call_count = 0;
+        M_half_time = false;
         return;
     }
 
@@ -188,7 +243,7 @@ void DrillRunner::step(const GlobalWorldModel& world, const GameTime& now)
             }
         }
         if (M_drill.start == Drill::Start::AT_ONCE) {
-            setUp(world, cycle);
+            setUp(world, now);
             break;
         }
         M_phase = Phase::IDLE;
@@ -196,28 +251,39 @@ void DrillRunner::step(const GlobalWorldModel& world, const GameTime& now)
         [[fallthrough]];
     }
     case Phase::IDLE: {
-        watchBall(world);
+        watchBall(world, cycle);
         EndFound found;
         if (checkEnd(world, cycle, -1, found)) {
-            setUp(world, cycle);
+            setUp(world, now);
         }
         break;
     }
-    case Phase::LAUNCH:
-        if (M_drill.launch.restart_on_touch && findKickablePlayer(world)) {
-            setUp(world, cycle);
+    case Phase::LAUNCH: {
+        EndFound found;
+        if (interrupts(now, found)) {
+            endEpisode(found);
+            if (M_phase != Phase::FINISHED) {
+                setUp(world, now);
+            }
+        }
+        else if (M_match_over) {
+            // the end of regular time, seen in this step: nothing more is set up or launched
+        }
+        else if (M_drill.launch.restart_on_touch && findKickablePlayer(world)) {
+            setUp(world, now);
         }
         else if (++M_wait_count >= M_drill.launch.after_cycles) {
             launch(world, cycle);
         }
         break;
+    }
     case Phase::WATCHING: {
-        watchBall(world);
+        watchBall(world, cycle);
         EndFound found;
-        if (checkEnd(world, cycle, M_episode.setup_cycle, found)) {
+        if (checkEnd(world, cycle, M_episode.setup_cycle, found) || interrupts(now, found)) {
             endEpisode(found);
             if (M_phase != Phase::FINISHED) {
-                setUp(world, cycle);
+                setUp(world, now);
             }
         }
         break;
@@ -226,6 +292,40 @@ void DrillRunner::step(const GlobalWorldModel& world, const GameTime& now)
 
     // calls belong to the step that follows them
     M_call_count = 0;
+    M_half_time = false;
+}
+
+bool DrillRunner::interrupts(const GameTime& now, EndFound& found)
+{
+    // The clock's standing steps within this episode: a set-up made while it stood counts on
+    // from there.
+    const long still =
+        now.cycle() == M_episode.setup_cycle ? now.stopped() - M_setup_stopped : now.stopped();
+    if (!M_half_time && still < STILL_CLOCK_STEPS) {
+        return false;
+    }
+    // Unheard (the ear off), the referee's end of regular time is a clock that stands at its
+    // cycle: restarting it would play on into extra time.
+    const long regular_end = regularTimeEnd();
+    if (!M_half_time && regular_end >= 0 && now.cycle() >= regular_end) {
+        M_match_over = true;
+        M_match_end = GameMode::TimeOver;
+        std::ostringstream os;
+        os << "the clock stands at the end of regular time (cycle " << now.cycle()
+           << "): the run ends";
+        M_actions.notice(os.str());
+        return false;
+    }
+    if (!M_half_time) {
+        std::ostringstream os;
+        os << "episode " << M_episode.number << " interrupted: the clock stood still for " << still
+           << " steps";
+        M_actions.notice(os.str());
+    }
+    found.outcome = Outcome::INTERRUPTED;
+    found.cycle = now.cycle();
+    found.caused_by = PlayerRef();
+    return true;
 }
 
 bool DrillRunner::playersReady(const GlobalWorldModel& world, std::string* reason) const
@@ -262,7 +362,7 @@ bool DrillRunner::playersReady(const GlobalWorldModel& world, std::string* reaso
     return true;
 }
 
-void DrillRunner::setUp(const GlobalWorldModel& world, long cycle)
+void DrillRunner::setUp(const GlobalWorldModel& world, const GameTime& now)
 {
     // a set-up during the wait for the launch repeats the open episode (restart_on_touch)
     if (M_phase != Phase::LAUNCH) {
@@ -270,7 +370,9 @@ void DrillRunner::setUp(const GlobalWorldModel& world, long cycle)
         M_episode.number = M_finished + 1;
         M_wait_count = 0;
     }
-    M_episode.setup_cycle = cycle;
+    M_episode.setup_cycle = now.cycle();
+    M_setup_stopped = now.stopped();
+    M_last_touch_cycle = now.cycle();
 
     // Every draw before the first command, in the documented order.
     const std::size_t listed = std::min(M_drill.players.size(), M_spots.size());
@@ -321,6 +423,12 @@ void DrillRunner::setUp(const GlobalWorldModel& world, long cycle)
     if (M_drill.recover) {
         M_actions.recover();
     }
+    // Its change of play mode restarts the clock for any other drill. The kick-off first: it
+    // may put the ball on the centre spot.
+    if (M_restart_clock && M_drill.play_mode == PM_Null) {
+        M_actions.kickOff();
+    }
+    M_restart_clock = false;
     if (M_drill.place_ball) {
         M_actions.moveBall(M_ball_spot, ball.velocity);
     }
@@ -334,8 +442,12 @@ void DrillRunner::setUp(const GlobalWorldModel& world, long cycle)
         AngleDeg angle;
         switch (facing.kind) {
         case Facing::NONE:
-            M_actions.movePlayer(team, who.unum, spot, nullptr);
-            return;
+            // the server takes a velocity only after a direction: the player's own keeps its
+            // facing as the move stops it
+            if (const GlobalPlayerObject* p = findPlayer(world, who)) {
+                angle = p->body();
+            }
+            break;
         case Facing::ANGLE:
             angle = AngleDeg(facing.angle);
             break;
@@ -346,7 +458,7 @@ void DrillRunner::setUp(const GlobalWorldModel& world, long cycle)
             angle = (spot - M_ball_spot).th() - 180.0;
             break;
         }
-        M_actions.movePlayer(team, who.unum, spot, &angle);
+        M_actions.movePlayer(team, who.unum, spot, angle);
     };
     for (std::size_t i = 0; i < listed; ++i) {
         const PlayerPlacement& p = M_drill.players[i];
@@ -407,7 +519,7 @@ void DrillRunner::launch(const GlobalWorldModel& world, long cycle)
     M_phase = Phase::WATCHING;
 }
 
-void DrillRunner::watchBall(const GlobalWorldModel& world)
+void DrillRunner::watchBall(const GlobalWorldModel& world, long cycle)
 {
     // A player marked as having kicked touched the ball last, even when the ball is already
     // out of its reach (a shot taken in the first cycle of an episode); else the one who has it.
@@ -420,6 +532,9 @@ void DrillRunner::watchBall(const GlobalWorldModel& world)
     }
     if (!toucher) {
         toucher = findKickablePlayer(world);
+    }
+    if (toucher) {
+        M_last_touch_cycle = cycle;
     }
     if (toucher && (toucher->side() == LEFT || toucher->side() == RIGHT)) {
         M_last_toucher = PlayerRef(toucher->side(), toucher->unum());
@@ -509,7 +624,14 @@ bool DrillRunner::checkEnd(const GlobalWorldModel& world, long cycle, long since
         }
     }
 
-    // 4. out_of_bounds: the referee's call, or the ball seen out before it comes
+    // 4. untouched: only an episode that has been set up counts from somewhere
+    if (end.untouched > 0 && since_cycle >= 0 && cycle - M_last_touch_cycle >= end.untouched) {
+        found.outcome = Outcome::UNTOUCHED;
+        found.cycle = cycle;
+        return true;
+    }
+
+    // 5. out_of_bounds: the referee's call, or the ball seen out before it comes
     if (end.out_of_bounds) {
         for (const Call* c = calls_begin; c != calls_end; ++c) {
             if (restartsFromOutside(c->type) && counts(*c)) {
@@ -527,7 +649,7 @@ bool DrillRunner::checkEnd(const GlobalWorldModel& world, long cycle, long since
         }
     }
 
-    // 5. out_of_region
+    // 6. out_of_region
     if (end.out_of_region) {
         const Vector2D& ball = world.ball().pos();
         if (!end.region.contains(ball) && !behindGoalMouth(ball)) {
@@ -538,14 +660,14 @@ bool DrillRunner::checkEnd(const GlobalWorldModel& world, long cycle, long since
         }
     }
 
-    // 6. out_of_time: only an episode that has been set up has a clock
+    // 7. out_of_time: only an episode that has been set up has a clock
     if (end.time_limit > 0 && since_cycle >= 0 && cycle - since_cycle >= end.time_limit) {
         found.outcome = Outcome::OUT_OF_TIME;
         found.cycle = cycle;
         return true;
     }
 
-    // 7. the user's own
+    // 8. the user's own
     if (!end.custom.empty()) {
         DrillContext context;
         context.world = &world;
@@ -565,12 +687,12 @@ bool DrillRunner::checkEnd(const GlobalWorldModel& world, long cycle, long since
         }
     }
 
-    // 8. stopped; a catch only when no other call of the step says more (a back pass that
+    // 9. stopped; a catch only when no other call of the step says more (a back pass that
     // annuls it names the offender)
     if (end.stopped) {
         const Call* stop = nullptr;
         for (const Call* c = calls_begin; c != calls_end; ++c) {
-            if (!counts(*c) || c->type == GameMode::PlayOn || c->type == GameMode::TimeOver ||
+            if (!counts(*c) || c->type == GameMode::PlayOn || scheduled(c->type) ||
                 (M_drill.play_mode != PM_Null && c->mode == M_drill.play_mode))
             {
                 continue;
@@ -599,8 +721,13 @@ void DrillRunner::endEpisode(const EndFound& found)
     M_episode.side = found.caused_by.side;
     M_episode.unum = found.caused_by.side == NEUTRAL ? Unum_Unknown : found.caused_by.unum;
     ++M_finished;
+    if (found.outcome == Outcome::INTERRUPTED) {
+        ++M_interrupted;
+        M_restart_clock = true;
+    }
     M_actions.episodeEnded(M_episode);
-    if (M_episode_limit > 0 && M_finished >= M_episode_limit) {
+    // the episodes asked for are the drill's: an interrupted one measured nothing
+    if (M_episode_limit > 0 && M_finished - M_interrupted >= M_episode_limit) {
         M_phase = Phase::FINISHED;
     }
 }

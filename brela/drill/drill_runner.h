@@ -31,15 +31,20 @@ public:
     virtual ~DrillActions() = default;
 
     virtual void recover() = 0;
+    //! "(start)": restarts a clock that stands still before a kick-off
+    virtual void kickOff() = 0;
     virtual void moveBall(const Vector2D& pos, const Vector2D& vel) = 0;
     virtual void changeMode(PlayMode mode) = 0;
-    //! angle null: the move carries no direction
+    //! the player comes to rest there, facing body: the move carries body and velocity 0 0
     virtual void movePlayer(const std::string& team_name, int unum, const Vector2D& pos,
-                            const AngleDeg* angle) = 0;
+                            const AngleDeg& body) = 0;
     virtual void say(const std::string& text) = 0;
 
     //! the drill waits for its players or the team names: reason is one line, said once
     virtual void waiting(const std::string& reason) = 0;
+    //! something the user should know of the run (an episode interrupted, the match's end):
+    //! one line
+    virtual void notice(const std::string& text) = 0;
     //! an episode has ended (its record is complete)
     virtual void episodeEnded(const Episode& episode) = 0;
 };
@@ -58,6 +63,8 @@ public:
 
     //! the referee's calls heard between two steps; more in one step are dropped (counted)
     static constexpr int MAX_CALLS = 16;
+    //! steps of an episode with the clock standing still after which it ends interrupted
+    static constexpr long STILL_CLOCK_STEPS = 100;
 
 private:
     struct Call
@@ -73,10 +80,14 @@ private:
 
     Phase M_phase;
     int M_episode_limit; //!< 0: none
-    int M_finished;
-    Episode M_episode; //!< the open episode (number 0 before the first set-up)
-    int M_wait_count;  //!< steps waited for the launch
+    int M_finished;      //!< ended episodes, interrupted ones included
+    int M_interrupted;
+    Episode M_episode;    //!< the open episode (number 0 before the first set-up)
+    long M_setup_stopped; //!< the stopped steps of the game time of the set-up
+    int M_wait_count;     //!< steps waited for the launch
     bool M_waiting_said;
+    //! the next set-up restarts a clock that stands still (after an interrupted episode)
+    bool M_restart_clock;
 
     // Spots of the current set-up, indexed like Drill::players.
     std::array<Vector2D, 2 * MAX_PLAYER> M_spots;
@@ -89,11 +100,17 @@ private:
 
     std::array<Call, MAX_CALLS> M_calls;
     int M_call_count;
-    bool M_match_over; //!< the referee called time over
+    //! the referee ended the match: time over, or the end of a drawn regular time
+    //! ("time_extended") and the extra time and penalties that follow it
+    bool M_match_over;
+    GameMode::Type M_match_end; //!< the call that ended it
+    bool M_match_end_said;
+    bool M_half_time; //!< heard since the last step
     int M_dropped_calls;
 
     int M_captured_steps;
-    PlayerRef M_last_toucher; //!< last player with the ball within kickable area
+    long M_last_touch_cycle;  //!< the set-up's, or the last step a player touched the ball
+    PlayerRef M_last_toucher; //!< the last player who touched the ball (see watchBall)
     //! the last of each side (left, right) with the ball within kickable area; a goal names
     //! the scorer's side's
     std::array<int, 2> M_last_unum;
@@ -105,7 +122,8 @@ public:
     DrillRunner(const DrillRunner&) = delete;
     DrillRunner& operator=(const DrillRunner&) = delete;
 
-    //! ends the run (phase FINISHED) once this many episodes have ended; 0: never
+    //! ends the run (phase FINISHED) once this many episodes have ended, interrupted ones
+    //! not counted; 0: never
     void setEpisodeLimit(int episodes) { M_episode_limit = episodes; }
 
     //! ends the run now (phase FINISHED): no further set-up; an open episode stays open
@@ -122,7 +140,14 @@ public:
 
     Phase phase() const { return M_phase; }
     bool finished() const { return M_phase == Phase::FINISHED; }
+    /*!
+      The referee ended the match (see M_match_over): the runner sets nothing up any more, and
+      the run is over once the step of that call has looked at the open episode.
+    */
+    bool matchOver() const { return M_match_over; }
+    //! ended episodes, interrupted ones included
     int finishedEpisodes() const { return M_finished; }
+    int interruptedEpisodes() const { return M_interrupted; }
     //! the open episode, when one has been set up and not ended
     const Episode& episode() const { return M_episode; }
     bool episodeOpen() const { return M_episode.number > 0 && !M_episode.ended(); }
@@ -139,9 +164,13 @@ private:
     };
 
     bool playersReady(const GlobalWorldModel& world, std::string* reason) const;
-    void setUp(const GlobalWorldModel& world, long cycle);
+    void setUp(const GlobalWorldModel& world, const GameTime& now);
     void launch(const GlobalWorldModel& world, long cycle);
-    void watchBall(const GlobalWorldModel& world);
+    //! who touched the ball in this step: the first player the view marks as having kicked,
+    //! else the nearest with the ball within its kickable area; also the captured count
+    void watchBall(const GlobalWorldModel& world, long cycle);
+    //! half time, or a clock that stood still too long, cuts the open episode in this step
+    bool interrupts(const GameTime& now, EndFound& found);
     //! calls stamped after since_cycle count
     bool checkEnd(const GlobalWorldModel& world, long cycle, long since_cycle, EndFound& found);
     void endEpisode(const EndFound& found);

@@ -131,8 +131,12 @@ void DrillSummary::add(const Episode& episode)
     if (index <= 0 || index >= OUTCOME_COUNT) {
         return;
     }
-    ++M_episodes;
     ++M_counts[index];
+    // cut by the match, not ended by the drill: no share, and a length that measures nothing
+    if (episode.outcome == Outcome::INTERRUPTED) {
+        return;
+    }
+    ++M_episodes;
 
     if (episode.outcome == Outcome::CUSTOM && episode.custom_index >= 0 &&
         static_cast<std::size_t>(episode.custom_index) < MAX_CUSTOM)
@@ -181,7 +185,7 @@ double DrillSummary::lengthQuantile(double p) const
 
 std::ostream& DrillSummary::print(std::ostream& os, const Drill& drill) const
 {
-    if (M_episodes <= 0) {
+    if (M_episodes <= 0 && interrupted() <= 0) {
         return os;
     }
     os << PREFIX << drill.name << ", " << M_episodes
@@ -202,6 +206,10 @@ std::ostream& DrillSummary::print(std::ostream& os, const Drill& drill) const
     // Custom ends that name no condition of this drill still count.
     printOutcome(os, outcomeName(Outcome::CUSTOM), count(Outcome::CUSTOM) - named, M_episodes);
     printOutcome(os, outcomeName(Outcome::STOPPED), count(Outcome::STOPPED), M_episodes);
+    if (interrupted() > 0) {
+        os << PREFIX << outcomeName(Outcome::INTERRUPTED) << ' ' << interrupted()
+           << " (by the match's schedule or a clock that stood still; not in the shares)\n";
+    }
 
     if (!M_lengths.empty()) {
         const NumberFormat plain(os, false);

@@ -36,11 +36,14 @@ double quantile(std::vector<long>& values, double p);
 /*!
   Sums up the ended episodes of a run. Room for the lengths is reserved ahead, so that adding
   an episode allocates only when a run outgrows it.
+
+  An interrupted episode (Outcome::INTERRUPTED) says nothing of the drill: it is counted apart,
+  and left out of episodes(), of the shares and of the lengths.
 */
 class DrillSummary
 {
 private:
-    int M_episodes = 0;
+    int M_episodes = 0; //!< ended by one of the drill's outcomes
     int M_counts[OUTCOME_COUNT] = {};
     std::vector<int> M_custom_counts; //!< by EndConditions::custom index
     std::vector<long> M_lengths;
@@ -51,7 +54,9 @@ public:
     //! an ended episode; an open one (outcome NONE) is not counted
     void add(const Episode& episode);
 
+    //! the ended episodes the shares are taken over: interrupted ones left out
     int episodes() const { return M_episodes; }
+    int interrupted() const { return count(Outcome::INTERRUPTED); }
     int count(Outcome outcome) const;
     int customCount(int custom_index) const;
     ShareInterval share(Outcome outcome) const;
@@ -60,8 +65,8 @@ public:
 
     /*!
       The "trainer: drill summary" lines: the drill's name and the episodes, each outcome
-      that happened with its count, share and interval, the median and 90th percentile of
-      episode length. Nothing without episodes.
+      that happened with its count, share and interval, the interrupted episodes apart, the
+      median and 90th percentile of episode length. Nothing without an ended episode.
     */
     std::ostream& print(std::ostream& os, const Drill& drill) const;
 };

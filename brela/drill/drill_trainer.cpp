@@ -158,8 +158,9 @@ void DrillTrainer::actionImpl()
         return;
     }
     M_runner->step(world(), currentTime());
-    if (M_runner->finished()) {
-        // the episodes asked for are done: no further set-up, the run ends here
+    if (M_runner->finished() || M_runner->matchOver()) {
+        // the episodes asked for are done, or the referee ended the match: no further set-up,
+        // the run ends here
         stop();
     }
 }
@@ -207,6 +208,11 @@ void DrillTrainer::recover()
     doRecover();
 }
 
+void DrillTrainer::kickOff()
+{
+    doKickOff();
+}
+
 void DrillTrainer::moveBall(const Vector2D& pos, const Vector2D& vel)
 {
     doMoveBall(pos, vel);
@@ -218,14 +224,9 @@ void DrillTrainer::changeMode(PlayMode mode)
 }
 
 void DrillTrainer::movePlayer(const std::string& team_name, int unum, const Vector2D& pos,
-                              const AngleDeg* angle)
+                              const AngleDeg& body)
 {
-    if (angle) {
-        doMovePlayer(team_name, unum, pos, *angle);
-    }
-    else {
-        doMovePlayer(team_name, unum, pos);
-    }
+    doMovePlayer(team_name, unum, pos, body, Vector2D(0.0, 0.0));
 }
 
 void DrillTrainer::say(const std::string& text)
@@ -236,6 +237,11 @@ void DrillTrainer::say(const std::string& text)
 void DrillTrainer::waiting(const std::string& reason)
 {
     std::cerr << "trainer: " << currentTime() << " drill: " << reason << std::endl;
+}
+
+void DrillTrainer::notice(const std::string& text)
+{
+    std::cerr << "trainer: " << currentTime() << " drill: " << text << std::endl;
 }
 
 void DrillTrainer::episodeEnded(const Episode& episode)

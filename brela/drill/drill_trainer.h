@@ -28,7 +28,8 @@ namespace brela {
   A trainer of one's own derives from it, sets a drill in its constructor or initImpl, and
   may override the hooks; overriding actionImpl() to act around the drill is fine as long as
   it calls DrillTrainer::actionImpl(). The ear is turned on when the drill needs the
-  referee's calls. stop() ends the run from inside a cycle.
+  referee's calls. stop() ends the run from inside a cycle; so does the referee's end of the
+  match (time over, or "time_extended" and what follows it), which a drill never overrides.
 */
 class DrillTrainer : public TrainerAgent, private DrillActions
 {
@@ -110,12 +111,14 @@ private:
 
     // DrillActions
     void recover() override;
+    void kickOff() override;
     void moveBall(const Vector2D& pos, const Vector2D& vel) override;
     void changeMode(PlayMode mode) override;
     void movePlayer(const std::string& team_name, int unum, const Vector2D& pos,
-                    const AngleDeg* angle) override;
+                    const AngleDeg& body) override;
     void say(const std::string& text) override;
     void waiting(const std::string& reason) override;
+    void notice(const std::string& text) override;
     void episodeEnded(const Episode& episode) override;
 };
 

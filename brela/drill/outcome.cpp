@@ -8,8 +8,8 @@ namespace {
 
 // Indexed by Outcome; the log, the summary and the plot script all spell them this way.
 const char* const OUTCOME_NAMES[OUTCOME_COUNT] = {
-    "none",          "goal",        "captured", "reached", "out_of_bounds",
-    "out_of_region", "out_of_time", "custom",   "stopped",
+    "none",          "goal",        "captured", "reached", "untouched",   "out_of_bounds",
+    "out_of_region", "out_of_time", "custom",   "stopped", "interrupted",
 };
 
 } // namespace

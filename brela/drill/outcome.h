@@ -14,17 +14,23 @@ enum class Outcome
     GOAL,
     CAPTURED,
     REACHED,
+    UNTOUCHED,
     OUT_OF_BOUNDS,
     OUT_OF_REGION,
     OUT_OF_TIME,
     CUSTOM, //!< one of the drill's own conditions, named by Episode::custom_index
     STOPPED,
+    /*!
+      Not the drill's: the match's own schedule cut the episode (half time), or the clock
+      stood still too long for any condition to end it. Logged, but kept out of the shares.
+    */
+    INTERRUPTED,
 };
 
-constexpr int OUTCOME_COUNT = static_cast<int>(Outcome::STOPPED) + 1;
+constexpr int OUTCOME_COUNT = static_cast<int>(Outcome::INTERRUPTED) + 1;
 
-//! "goal", "captured", "reached", "out_of_bounds", "out_of_region", "out_of_time",
-//! "custom", "stopped"; "none" for NONE
+//! "goal", "captured", "reached", "untouched", "out_of_bounds", "out_of_region",
+//! "out_of_time", "custom", "stopped", "interrupted"; "none" for NONE
 const char* outcomeName(Outcome outcome);
 
 //! the outcome of that name; false when the name is none of them (nor "none")

@@ -96,10 +96,14 @@ TrainerAgentImpl::TrainerAgentImpl()
     , eye_unconfirmed_(false)
     , thinks_since_eye_(0)
     , ear_required_(false)
+    , ear_on_(false)
     , ear_unconfirmed_(false)
     , thinks_since_ear_(0)
     , registered_(false)
     , finished_(false)
+    , match_over_(false)
+    , unknown_end_cycle_(-1)
+    , unknown_end_ear_asked_(false)
     , compression_requested_(0)
     , compression_confirmed_(false)
     , unconfirmed_commands_()
@@ -171,6 +175,11 @@ const GameTime& TrainerAgent::currentTime() const
 const GameMode& TrainerAgent::gameMode() const
 {
     return M_impl->game_mode_;
+}
+
+bool TrainerAgent::registered() const
+{
+    return M_impl->registered_;
 }
 
 void TrainerAgent::addOptionGroup(ParamMap& group)
@@ -318,12 +327,23 @@ void TrainerAgent::handleTimeout(int /*timeout_count*/, int waited_msec)
     // Widened: a large configured wait must not overflow into a negative limit.
     const long long limit_msec = static_cast<long long>(M_config.serverWaitSeconds()) * 1000LL;
     if (static_cast<long long>(waited_msec) > limit_msec) {
-        // Silence after a registration is how a session ends; silence instead of one is not.
-        if (!M_impl->registered_) {
+        // Silence instead of a registration is a failure. After one, the referee's calls tell a
+        // server that ended its match from one that was lost; without them nobody can tell.
+        TrainerAgentImpl& impl = *M_impl;
+        if (!impl.registered_) {
             std::cerr << "trainer: ***ERROR*** no server answered the registration at "
                       << M_config.host() << ":" << M_config.port() << " within "
                       << M_config.serverWaitSeconds() << " s" << std::endl;
             setExitStatus(EXIT_STATUS_NO_SESSION);
+        }
+        else if (!impl.match_over_ && impl.ear_on_ && !impl.ear_unconfirmed_) {
+            std::cerr << "trainer: ***ERROR*** the server fell silent at cycle "
+                      << impl.current_time_.cycle() << " before the end of the match" << std::endl;
+            setExitStatus(EXIT_STATUS_SERVER_LOST);
+        }
+        else if (!impl.match_over_) {
+            impl.unknown_end_cycle_ = impl.current_time_.cycle();
+            impl.unknown_end_ear_asked_ = impl.ear_on_;
         }
         M_client->setServerAlive(false);
         return;
@@ -353,6 +373,13 @@ void TrainerAgent::finalize()
     if (!M_impl->finished_) {
         M_impl->finished_ = true;
         std::cerr << "trainer: finished." << std::endl;
+        // last, so that a script reading the last line learns that the status cannot say
+        if (M_impl->unknown_end_cycle_ >= 0) {
+            std::cerr << "trainer: the server fell silent at cycle " << M_impl->unknown_end_cycle_
+                      << "; with the ear "
+                      << (M_impl->unknown_end_ear_asked_ ? "unconfirmed" : "off")
+                      << ", whether the match had ended is not known" << std::endl;
+        }
     }
 }
 
@@ -688,6 +715,7 @@ bool TrainerAgent::doEye(bool on)
 bool TrainerAgent::doEar(bool on)
 {
     // repeated until confirmed, as "(eye on)" is: without it a drill never hears the referee
+    M_impl->ear_on_ = on;
     M_impl->ear_unconfirmed_ = on;
     M_impl->thinks_since_ear_ = 0;
     return sendCommand(TrainerEarCommand(on));
@@ -719,6 +747,12 @@ bool TrainerAgent::doMovePlayer(const std::string& teamname, int unum, const Vec
                                 const AngleDeg& angle)
 {
     return sendCommand(TrainerMovePlayerCommand(teamname, unum, pos, angle));
+}
+
+bool TrainerAgent::doMovePlayer(const std::string& teamname, int unum, const Vector2D& pos,
+                                const AngleDeg& angle, const Vector2D& vel)
+{
+    return sendCommand(TrainerMovePlayerCommand(teamname, unum, pos, angle, vel));
 }
 
 bool TrainerAgent::doRecover()

@@ -42,6 +42,8 @@ struct TrainerAgentImpl
     int thinks_since_eye_;
     //! a derived trainer needs the referee's calls whatever the configuration says
     bool ear_required_;
+    //! the last ear request was "(ear on)"
+    bool ear_on_;
     //! "(ear on)" was sent and neither its reply nor a referee message has arrived since
     bool ear_unconfirmed_;
     //! "(think)" messages answered since the last "(ear on)"
@@ -50,6 +52,13 @@ struct TrainerAgentImpl
     bool registered_;
     //! "trainer: finished." has been written; it is written once per run
     bool finished_;
+    //! the referee called time over
+    bool match_over_;
+    //! the cycle at which a silence ended the session while the match's end could not be
+    //! known (the ear off or unconfirmed); -1: none. Said after "trainer: finished."
+    long unknown_end_cycle_;
+    //! that silence came with the ear asked for but never confirmed
+    bool unknown_end_ear_asked_;
 
     //! the compression level asked for and not yet confirmed; 0: none
     int compression_requested_;
@@ -111,6 +120,8 @@ public:
     const GameTime& currentTime() const;
     //! the play mode as last announced by the referee
     const GameMode& gameMode() const;
+    //! the server took the registration ("(init ok)")
+    bool registered() const;
 
     // Each builds its command, sends it and returns whether it went out.
     bool doCheckBall();
@@ -124,6 +135,9 @@ public:
     bool doMovePlayer(const std::string& teamname, int unum, const Vector2D& pos);
     bool doMovePlayer(const std::string& teamname, int unum, const Vector2D& pos,
                       const AngleDeg& angle);
+    //! with a velocity: (0, 0) stops the player where it is put (a move without one keeps it)
+    bool doMovePlayer(const std::string& teamname, int unum, const Vector2D& pos,
+                      const AngleDeg& angle, const Vector2D& vel);
     bool doRecover();
     bool doChangeMode(PlayMode mode);
     bool doChangePlayerType(const std::string& teamname, int unum, int type);
@@ -150,8 +164,13 @@ public:
     bool handleStart() override;
     //! drains the socket, dispatches each message, then lets the scenario act
     void handleMessage() override;
-    //! declares the server dead once more than server_wait_seconds passed in silence; before
-    //! the registration was answered that is a failure (exit status 2)
+    /*!
+      Declares the server dead once more than server_wait_seconds passed in silence. Before
+      the registration was answered that is a failure (exit status 2); after it, with the ear
+      on and confirmed, a silence before the referee's time over is a lost server (exit status
+      3). With the ear off the trainer cannot tell the two apart: status 0, and a line after
+      "trainer: finished." says so.
+    */
     void handleTimeout(int timeout_count, int waited_msec) override;
     void handleExit() override;
 

@@ -89,6 +89,7 @@ void TrainerAgent::analyzeHearReferee(const char* msg)
     impl.updateServerStatus();
 
     if (impl.game_mode_.isGameEndMode()) {
+        impl.match_over_ = true;
         sendByeCommand();
     }
     else {

@@ -369,7 +369,10 @@ class Summary:
                 f"95 % interval {low * 100.0:.1f} to {high * 100.0:.1f} %)"
             )
         if self.interrupted > 0:
-            lines.append(f"{_PREFIX}interrupted {self.interrupted} (left out of the shares)")
+            lines.append(
+                f"{_PREFIX}interrupted {self.interrupted} (by the match's schedule or a clock "
+                "that stood still; not in the shares)"
+            )
         if not math.isnan(self.length_median):
             # %g is the C++ stream's default notation with six significant digits.
             lines.append(

@@ -408,6 +408,35 @@ EOF
     expect_no_leftovers "$out"
     ;;
 
+  interrupted)
+    # Episodes the match's schedule interrupted are logged, but a run owes its episodes in the
+    # drill's own outcomes, and the merged shares leave them out as a run's summary does.
+    merge=$build/tools/campaign_merge/campaign_merge
+    out=$work/out
+    mkdir -p "$out/run-0000"
+    echo "ok 1" >"$out/run-0000/status"
+    {
+      echo "drill,episode,setup_cycle,launch_cycle,end_cycle,cycles,outcome,side,unum,launch_speed,launch_deviation"
+      echo "intercept,1,0,4,10,10,reached,l,1,2,0"
+      echo "intercept,2,10,none,30,20,interrupted,none,none,none,none"
+      echo "intercept,3,30,34,60,30,untouched,none,none,2,0"
+      echo "intercept,4,60,none,900,840,interrupted,none,none,none,none"
+    } >"$out/run-0000/episodes.csv"
+    "$merge" --check "$out/run-0000/episodes.csv" --episodes 2 >/dev/null ||
+      fail "two episodes of the drill's own outcomes were not enough"
+    ! "$merge" --check "$out/run-0000/episodes.csv" --episodes 3 2>"$work/check.err" ||
+      fail "interrupted episodes counted for --episodes"
+    grep -q ': 2 ended episodes of the 3 asked for$' "$work/check.err" || fail "$(cat "$work/check.err")"
+    "$merge" --merge "$out" --runs 1 --seed 5 || fail "the merge failed"
+    summary=$out/summary.txt
+    grep -q '^episodes: 2 ended, 2 interrupted, 4 rows in episodes.csv' "$summary" || fail "$(cat "$summary")"
+    grep -q '^  reached  *1   50.0 %' "$summary" || fail "$(cat "$summary")"
+    grep -q '^  untouched  *1   50.0 %' "$summary" || fail "$(cat "$summary")"
+    grep -q '^  episode length: median 20 cycles' "$summary" || fail "$(cat "$summary")"
+    grep -q '^  interrupted  *2   apart: ' "$summary" || fail "$(cat "$summary")"
+    ! grep -q '^  interrupted .*%' "$summary" || fail "interrupted has a share: $(cat "$summary")"
+    ;;
+
   *)
     fail "no such case"
     ;;

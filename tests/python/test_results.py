@@ -163,7 +163,10 @@ def test_summary_counts_interrupted_apart_and_orders_outcomes_as_the_drill_check
     text = str(summary)
     assert "trainer: drill summary: d, 8 episodes\n" in text
     assert "trainer: drill summary: goal 2 (25.0 %, 95 % interval" in text
-    assert "trainer: drill summary: interrupted 1 (left out of the shares)\n" in text
+    assert (
+        "trainer: drill summary: interrupted 1 (by the match's schedule or a clock that stood "
+        "still; not in the shares)\n"
+    ) in text
 
 
 def test_summary_without_ended_episodes_prints_nothing(tmp_path):

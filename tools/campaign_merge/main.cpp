@@ -37,7 +37,8 @@ void usage(std::ostream& os)
           "       campaign_merge --merge DIR --runs N --seed S [--episodes E]\n"
           "\n"
           "--check: LOG is a run's episode log; status 0 when every row is sound and at least E\n"
-          "episodes ended, 1 otherwise (the reason on standard error).\n"
+          "episodes ended (interrupted ones not counted), 1 otherwise (the reason on standard\n"
+          "error).\n"
           "--merge: reads DIR/run-NNNN/ for runs 0 to N-1 (run i has seed S+i) and writes\n"
           "DIR/episodes.csv and DIR/summary.txt; status 0 when every run is done, 1 when a\n"
           "run failed or did not run, 2 when the results cannot be written. Episodes whose\n"
@@ -437,7 +438,7 @@ std::string summaryText(const std::string& dir, const std::vector<Run>& runs,
     if (interrupted > 0) {
         os << "  " << std::left << std::setw(static_cast<int>(width)) << INTERRUPTED_NAME
            << std::right << std::setw(8) << interrupted
-           << "   apart: cut by the match's schedule, in no share and no length\n";
+           << "   apart: cut by the match's schedule or a clock that stood still, in no share\n";
     }
 
     // Each done run against the other done runs taken together: an outcome whose intervals
@@ -601,7 +602,8 @@ int check(const std::string& log, unsigned long episodes)
     const bool read = brela::readEpisodeLogFile(
         log,
         [&ended](const std::string&, const brela::EpisodeLogRow& row) {
-            ended += row.episode.ended() ? 1 : 0;
+            // the trainer's --episodes counts no interrupted episode either
+            ended += row.episode.ended() && row.outcome != INTERRUPTED_NAME;
         },
         error);
     if (!read) {
