@@ -249,8 +249,9 @@ void runDrill(const Variant& v)
             double y = 0.0;
             double body = 0.0;
             int consumed = 0;
-            ASSERT_EQ(std::sscanf(sent[i + 3].c_str(), "(move (player LeftTeam 1) %lf %lf %lf 0 0)%n",
-                                  &x, &y, &body, &consumed),
+            ASSERT_EQ(std::sscanf(sent[i + 3].c_str(),
+                                  "(move (player LeftTeam 1) %lf %lf %lf 0 0)%n", &x, &y, &body,
+                                  &consumed),
                       3)
                 << sent[i + 3];
             EXPECT_EQ(static_cast<int>(sent[i + 3].size()), consumed) << "at rest: " << sent[i + 3];

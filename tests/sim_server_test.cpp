@@ -1272,7 +1272,8 @@ TEST(SimServerRun, StopsByItself)
         EXPECT_NE(last.find(" time_over)"), std::string::npos) << last;
         EXPECT_NE(last, "(hear referee 0 time_over)") << "the match was under way";
         EXPECT_EQ(sim.child.wait(5000), 0);
-        EXPECT_TRUE(startsWith(sim.child.readLine(1000), "sim_server: stopped (max-seconds) after "));
+        EXPECT_TRUE(
+            startsWith(sim.child.readLine(1000), "sim_server: stopped (max-seconds) after "));
     }
     {
         Sim sim({});
