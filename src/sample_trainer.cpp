@@ -155,8 +155,9 @@ void SampleTrainer::sampleAction()
         const AngleDeg direction = dir_rng() * 360.0;
         s_last_player_move_pos = Vector2D::polar2vector(20.0, direction);
 
+        // at rest where it is put: a move without a velocity keeps the player's own
         doMovePlayer(config().teamName(), 1, s_last_player_move_pos,
-                     s_last_player_move_pos.th() - 180.0);
+                     s_last_player_move_pos.th() - 180.0, Vector2D(0.0, 0.0));
         doSay("move player");
         M_results.reset(currentTime().cycle(), s_last_player_move_pos.x, s_last_player_move_pos.y);
 

@@ -117,28 +117,10 @@ protected:
     }
 };
 
-// A drill's set-up stops each player it moves, "(move (player T N) X Y DIR 0 0)"; the
-// program's own drill sends its move without the velocity. The log with the file's moves in
-// the program's form.
-std::vector<std::string> withoutStops(std::vector<std::string> log)
-{
-    const std::string move = " command (move (player ";
-    const std::string stop = " 0 0)";
-    for (std::string& line : log) {
-        if (line.find(move) != std::string::npos && line.size() > stop.size() &&
-            line.compare(line.size() - stop.size(), stop.size(), stop) == 0)
-        {
-            line.replace(line.size() - stop.size(), stop.size(), ")");
-        }
-    }
-    return log;
-}
-
 // The program's own drill and the same drill as a file: against the seeded simulator in
 // synchronous mode, with the same seed, the simulator sees the same commands in the same
-// cycles (but for the velocity that stops the file's player), and the episodes have the same
-// set-up, launch and end cycles and the same player. The program's player stands still after
-// its move as the file's does only on a simulator that stops a player moved without a velocity.
+// cycles, every move of the player carrying the velocity 0 0 that stops it, and the episodes
+// have the same set-up, launch and end cycles and the same player.
 TEST_F(DrillLayerE2ETest, TheInterceptFileRepeatsTheProgramsOwnDrill)
 {
     const std::vector<std::string> sim_args = {"--synch", "--cycles", "400"};
@@ -159,8 +141,16 @@ TEST_F(DrillLayerE2ETest, TheInterceptFileRepeatsTheProgramsOwnDrill)
         commands += line.find(" command (move (ball) 0 0 0 ") != std::string::npos;
     }
     EXPECT_GE(commands, 20) << "launches";
-    EXPECT_EQ(own.sim_log, withoutStops(file.sim_log));
-    EXPECT_NE(file.sim_log, withoutStops(file.sim_log)) << "the file's moves stop no player";
+    EXPECT_EQ(own.sim_log, file.sim_log);
+    int moves = 0;
+    for (const std::string& line : own.sim_log) {
+        if (line.find(" command (move (player ") != std::string::npos) {
+            ++moves;
+            EXPECT_TRUE(line.size() > 5 && line.compare(line.size() - 5, 5, " 0 0)") == 0)
+                << "a move that leaves the player its velocity: " << line;
+        }
+    }
+    EXPECT_GE(moves, 20);
 
     // own: episode,reset_cycle,launch_cycle,spot_x,spot_y,speed,offset_deg,reach_cycle,
     //      cycles_to_reach,reached_side,reached_unum,targeted

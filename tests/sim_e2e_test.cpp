@@ -123,8 +123,8 @@ std::vector<Logged> loggedCommands(const std::string& log)
 
 /*!
   Runs the trainer against the simulator in synchronous mode and checks every episode of the
-  drill: one or more resets (recover, ball to the centre at rest, play_on, player 1 placed 20 m
-  out facing the centre, the say), then, four or more actions after the episode's first reset,
+  drill: one or more resets (recover, ball to the centre at rest, play_on, player 1 placed at rest
+  20 m out facing the centre, the say), then, four or more actions after the episode's first reset,
   the ball launched towards player 1's spot.
 */
 //! the port a simulator started with "--port 0" announces, or "" when it does not in time
@@ -248,10 +248,13 @@ void runDrill(const Variant& v)
             double x = 0.0;
             double y = 0.0;
             double body = 0.0;
-            ASSERT_EQ(std::sscanf(sent[i + 3].c_str(), "(move (player LeftTeam 1) %lf %lf %lf)", &x,
-                                  &y, &body),
+            int consumed = 0;
+            ASSERT_EQ(std::sscanf(sent[i + 3].c_str(),
+                                  "(move (player LeftTeam 1) %lf %lf %lf 0 0)%n", &x, &y, &body,
+                                  &consumed),
                       3)
                 << sent[i + 3];
+            EXPECT_EQ(static_cast<int>(sent[i + 3].size()), consumed) << "at rest: " << sent[i + 3];
             EXPECT_NEAR(std::hypot(x, y), 20.0, 1e-3) << sent[i + 3];
             bearing = std::atan2(y, x) * 180.0 / M_PI;
             EXPECT_NEAR(normalized(body - (bearing - 180.0)), 0.0, 1e-3) << sent[i + 3];

@@ -1258,6 +1258,24 @@ TEST(SimServerRun, StopsByItself)
                   "sim_server: stopped (max-seconds) after 0 steps at cycle 0");
     }
     {
+        // a match under way ends as a real server ends one: the referee calls time over last
+        Sim sim({"--max-seconds", "0.5", "--step-ms", "20"});
+        Client client(sim.port);
+        ASSERT_EQ(client.registerAs("13").size(), 21u);
+        client.send("(ear on)");
+        client.send("(change_mode play_on)");
+        std::string last;
+        for (std::string text; client.receive(&text, 1000);) {
+            last = text;
+        }
+        EXPECT_TRUE(startsWith(last, "(hear referee ")) << last;
+        EXPECT_NE(last.find(" time_over)"), std::string::npos) << last;
+        EXPECT_NE(last, "(hear referee 0 time_over)") << "the match was under way";
+        EXPECT_EQ(sim.child.wait(5000), 0);
+        EXPECT_TRUE(
+            startsWith(sim.child.readLine(1000), "sim_server: stopped (max-seconds) after "));
+    }
+    {
         Sim sim({});
         ASSERT_GT(sim.port, 0);
         ::kill(sim.child.pid(), SIGTERM);

@@ -182,15 +182,16 @@ struct PlayerMove
     double x, y, body;
 };
 
-// The drill's placement of player 1; checks the wire form on the way.
+// The drill's placement of player 1, at rest (a move without the velocity would keep the
+// player's own); checks the wire form on the way.
 PlayerMove parsePlayerMove(const std::string& text)
 {
     PlayerMove m = {0.0, 0.0, 0.0};
     char team[32] = {0};
     int unum = 0;
     int consumed = 0;
-    const int n = std::sscanf(text.c_str(), "(move (player %31s %d) %lf %lf %lf)%n", team, &unum,
-                              &m.x, &m.y, &m.body, &consumed);
+    const int n = std::sscanf(text.c_str(), "(move (player %31s %d) %lf %lf %lf 0 0)%n", team,
+                              &unum, &m.x, &m.y, &m.body, &consumed);
     EXPECT_EQ(5, n) << text;
     EXPECT_EQ(static_cast<int>(text.size()), consumed) << text;
     EXPECT_STREQ("LeftTeam", team);

@@ -311,6 +311,12 @@ bool Server::timeToStop(Clock::time_point now)
              now - M_start >= std::chrono::duration<double>(M_opts.max_seconds))
     {
         M_stop_reason = "max-seconds";
+        // A match cut short ends as a real server ends one, with the referee's time over: a
+        // trainer that hears the referee then ends its run normally instead of finding its
+        // server lost mid-match.
+        if (M_protocol && !M_paused) {
+            M_match->changeMode("time_over");
+        }
     }
     else if ((M_protocol || M_restarted) && !M_paused && M_opts.idle_exit_seconds > 0.0 &&
              now - M_last_heard >= std::chrono::duration<double>(M_opts.idle_exit_seconds))
