@@ -514,7 +514,8 @@ EOF
       fail "batches: $(grep precision "$work/err.txt")"
     [ "$(tail -n +2 "$out/episodes.csv" | cut -d, -f1,2 | uniq | tr '\n' ' ')" = "0,1 1,2 2,3 3,4 4,5 5,6 6,7 7,8 " ] &&
       [ ! -e "$out/run-0008" ] || fail "runs and seeds: $(tail -n +2 "$out/episodes.csv" | cut -d, -f1,2 | uniq | tr '\n' ' ')"
-    [ "$(source "$out/campaign.conf" && echo "$runs $precision $max_runs")" = "8 10 10" ] ||
+    # shellcheck disable=SC2016 # expanded by the inner shell, which reads the settings
+    [ "$(bash -c 'source "$1" && echo "$runs $precision $max_runs"' _ "$out/campaign.conf")" = "8 10 10" ] ||
       fail "settings: $(grep -E 'runs|precision' "$out/campaign.conf")"
     [ "$(tail -n 1 "$out/precision.txt")" = "precision: reached" ] || fail "$(cat "$out/precision.txt")"
     [ "$(grep -c '^runs [0-9]*/[0-9]* done, ' "$work/err.txt")" -eq 8 ] &&
@@ -669,12 +670,12 @@ EOF
     expect_status 0
     cp "$work/err.txt" "$work/view.txt"
     esc=$'\e'
-    grep -qF "campaign $out: 2 of 3 runs done, 0 failed, 1 running, 0 waiting$esc[K" "$work/view.txt" &&
+    grep -qF "campaign $out: 2 of 3 runs done, 0 failed, 1 running, 0 waiting${esc}[K" "$work/view.txt" &&
       grep -qE "^$esc\[J$esc\[[0-9]+A" "$work/view.txt" || fail "no live view: $(cat -v "$work/view.txt")"
     # the last draw: every run done, the cursor left below it, the campaign's last lines after
     last=$(grep -n "^campaign $out: " "$work/view.txt" | tail -n 1 | cut -d: -f1)
     sed -n "${last}p" "$work/view.txt" | grep -qF "3 of 3 runs done, 0 failed, 0 running, 0 waiting" &&
-      sed -n "$((last + 1)),\$p" "$work/view.txt" | grep -qF "$esc[Jcampaign: results in $out:" &&
+      sed -n "$((last + 1)),\$p" "$work/view.txt" | grep -qF "${esc}[Jcampaign: results in $out:" &&
       ! sed -n "$((last + 1)),\$p" "$work/view.txt" | grep -qE "$esc\[[0-9]+A" ||
       fail "the last draw: $(sed -n "$last,\$p" "$work/view.txt" | cat -v)"
     expect_no_leftovers "$out" "$work/ps.txt"
