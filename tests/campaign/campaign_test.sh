@@ -40,6 +40,29 @@ run_campaign() {
   "$campaign" --build "$build" "$@" >"$work/out.txt" 2>"$work/err.txt" || status=$?
 }
 
+# Runs a command of the campaign (compare, plan) with the build's programs.
+run_command() {
+  status=0
+  "$campaign" "$@" --build "$build" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+}
+
+# refused LINE ARGS...: the campaign with ARGS ends with status 2 and LINE alone on standard
+# error; refused_command the same for a command.
+refused() {
+  local line=$1
+  shift
+  run_campaign "$@"
+  [ "$status" -eq 2 ] && [ "$(cat "$work/err.txt")" = "$line" ] ||
+    fail "$*: status $status, $(cat "$work/err.txt")"
+}
+refused_command() {
+  local line=$1
+  shift
+  run_command "$@"
+  [ "$status" -eq 2 ] && [ "$(cat "$work/err.txt")" = "$line" ] ||
+    fail "$*: status $status, $(cat "$work/err.txt")"
+}
+
 expect_status() {
   [ "$status" -eq "$1" ] || {
     cat "$work/err.txt" >&2
@@ -54,13 +77,15 @@ field() { # field FILE WORD: the words after WORD at the start of the file's fir
 }
 
 # Live processes (zombies are dead) of the campaign: in the runs' process groups, or naming
-# the campaign's folder on their command line.
+# the campaign's folder on their command line; with a second argument, in that listing of ps
+# taken earlier.
 leftovers() {
-  local out=$1 groups="" f
+  local out=$1 listing=${2:-} groups="" f
   for f in "$out"/run-*/pgid "$out"/run-*/pgid.ended; do
     [ -f "$f" ] && groups+=" $(cat "$f")"
   done
-  ps -e -o pid=,pgid=,stat=,args= | awk -v groups="$groups" -v dir="$out" -v me=$$ '
+  if [ -n "$listing" ]; then cat "$listing"; else ps -e -o pid=,pgid=,stat=,args=; fi |
+    awk -v groups="$groups" -v dir="$out" -v me=$$ '
     BEGIN { n = split(groups, g, " "); for (i = 1; i <= n; i++) watched[g[i]] = 1 }
     $3 !~ /^Z/ && $1 != me && (($2 in watched) || index($0, dir) > 0) && $0 !~ /awk -v groups/
   '
@@ -68,7 +93,7 @@ leftovers() {
 
 expect_no_leftovers() {
   local left
-  left=$(leftovers "$1")
+  left=$(leftovers "$1" "${2:-}")
   [ -z "$left" ] || fail "processes of the campaign are left: $left"
 }
 
@@ -362,10 +387,11 @@ EOF
     # reader's line: the earlier campaign in the folder stays as it was.
     fake_root=$work/root
     mkdir -p "$fake_root/scripts" "$fake_root/build/tools/sim_server" \
-      "$fake_root/build/tools/campaign_merge"
+      "$fake_root/build/tools/campaign_merge" "$fake_root/build/tools/campaign_stats"
     ln -s "$campaign" "$fake_root/scripts/campaign"
     ln -s "$root/scripts/plot-episodes" "$fake_root/scripts/plot-episodes"
-    for program in sample_trainer tools/sim_server/sim_server tools/campaign_merge/campaign_merge; do
+    for program in sample_trainer tools/sim_server/sim_server tools/campaign_merge/campaign_merge \
+      tools/campaign_stats/campaign_stats; do
       ln -s "$build/$program" "$fake_root/build/$program"
     done
     out=$work/out
@@ -405,6 +431,10 @@ EOF
       --out "$out"
     expect_status 0
     cmp -s "$work/first.csv" "$out/episodes.csv" || fail "a second identical call gave another merged log"
+    # the default trainer keeps each run's set-up log, and replays none
+    command=$(sed -n 's/^campaign: trainer: //p' "$out/run-0001/campaign.err")
+    [[ "$command" == *" --episode-log $out/run-0001/episodes.csv --setup-log $out/run-0001/setups.jsonl " ]] ||
+      fail "the default trainer: $command"
     expect_no_leftovers "$out"
     ;;
 
@@ -435,6 +465,289 @@ EOF
     grep -q '^  episode length: median 20 cycles' "$summary" || fail "$(cat "$summary")"
     grep -q '^  interrupted  *2   apart: ' "$summary" || fail "$(cat "$summary")"
     ! grep -q '^  interrupted .*%' "$summary" || fail "interrupted has a share: $(cat "$summary")"
+    ;;
+
+  compare)
+    # Two finished campaigns compared through the script: campaign_stats's text on standard
+    # output and its files in B/compare-vs-A; a campaign without its merged log merged first;
+    # what is not a finished campaign of the same drill refused with one line. plan passes
+    # through to campaign_stats.
+    a=$work/a b=$work/b
+    run_campaign --drill "$drill" --runs 2 --jobs 2 --episodes 10 --seed 7 --out "$a" \
+      --trainer "$fake_trainer"
+    expect_status 0
+    # run 1 of B logs only out_of_time: its runs disagree, which the tool warns of
+    run_campaign --drill "$drill" --runs 2 --jobs 2 --episodes 10 --seed 20 --out "$b" \
+      --trainer "$fake_trainer --skew-seed 21"
+    expect_status 0
+    rm "$a/episodes.csv"
+    run_command compare "$a" "$b"
+    expect_status 0
+    grep -qxF "campaign: $a has no merged episodes.csv: merging it first" "$work/err.txt" &&
+      [ -f "$a/episodes.csv" ] || fail "A was not merged first: $(cat "$work/err.txt")"
+    "$build/tools/campaign_stats/campaign_stats" compare "$a" "$b" --out "$work/direct" \
+      >"$work/direct.txt" 2>/dev/null
+    cmp -s "$work/direct.txt" "$work/out.txt" || fail "the text is not campaign_stats's: $(cat "$work/out.txt")"
+    cmp -s "$work/out.txt" "$b/compare-vs-a/compare.txt" && [ -f "$b/compare-vs-a/compare.csv" ] ||
+      fail "no comparison in $b/compare-vs-a"
+    grep -q '^warning: ' "$work/out.txt" || fail "no warning of B's disagreeing runs"
+    run_command compare "$a" "$b" --out "$work/chosen"
+    expect_status 0
+    cmp -s "$work/out.txt" "$work/chosen/compare.txt" || fail "--out: $(ls "$work/chosen")"
+
+    mkdir -p "$work/plain"
+    refused_command "campaign: '$work/plain' is not a campaign's folder (no campaign.conf of scripts/campaign)" \
+      compare "$a" "$work/plain"
+    refused_command "campaign: compare needs two campaign folders, A and B (see --help)" compare "$a"
+    refused_command "campaign: unknown option '--bogus' for compare (see --help)" compare "$a" "$b" --bogus
+    # not finished: a run still going (a Slurm array at work), an interrupted campaign, a
+    # campaign at work on the folder
+    cp -r "$b" "$work/c"
+    echo "running 1" >"$work/c/run-0001/status"
+    refused_command "campaign: '$work/c' is not finished: run 1 is running (a Slurm array at work, or a campaign killed outright: --resume finishes it)" \
+      compare "$a" "$work/c"
+    echo "ok 1" >"$work/c/run-0001/status"
+    touch "$work/c/interrupted"
+    refused_command "campaign: '$work/c' was interrupted: scripts/campaign --resume $work/c finishes it" \
+      compare "$work/c" "$b"
+    rm "$work/c/interrupted"
+    exec 8>>"$a/lock"
+    flock -n 8 || fail "cannot lock $a/lock"
+    refused_command "campaign: '$a' is in use by a campaign that is still running" compare "$a" "$b"
+    exec 8>&-
+    # another drill, by the name in its log: the tool's line
+    sed -i 's/^\([0-9]*,[0-9]*\),intercept,/\1,keepaway,/' "$work/c/episodes.csv"
+    refused_command "campaign_stats: A ($a/episodes.csv) is drill intercept and B ($work/c/episodes.csv) is drill keepaway: only campaigns of one drill compare" \
+      compare "$a" "$work/c"
+
+    run_command plan --baseline 30 --detect 5 --paired
+    expect_status 0
+    "$build/tools/campaign_stats/campaign_stats" plan --baseline 30 --detect 5 --paired >"$work/direct.txt"
+    cmp -s "$work/direct.txt" "$work/out.txt" && grep -q '1,377' "$work/out.txt" ||
+      fail "plan: $(cat "$work/out.txt")"
+    refused_command "campaign_stats: bad value '130' for --baseline: a share in percent, above 0 and below 100" \
+      plan --baseline 130 --detect 5
+    ;;
+
+  precision)
+    # Toward a precision: a first batch of --jobs runs, then batches of --jobs with the seeds
+    # going on, until every share's 95 % interval is at most ±P or --max-runs is reached; the
+    # last line says which. Without a terminal, each run that ends prints a progress line.
+    out=$work/out
+    run_campaign --drill "$drill" --jobs 2 --episodes 10 --precision 10 --max-runs 10 --out "$out" \
+      --trainer "$fake_trainer"
+    expect_status 0
+    [ "$(tail -n 1 "$work/err.txt")" = "campaign: precision ±10 reached after 8 runs" ] ||
+      fail "last line: $(tail -n 1 "$work/err.txt")"
+    [ "$(grep -cE '^campaign: precision ±10 not reached after [246] runs \(widest: (reached|out_of_time) ±[0-9.]+ points\): 2 more runs$' "$work/err.txt")" -eq 3 ] ||
+      fail "batches: $(grep precision "$work/err.txt")"
+    [ "$(tail -n +2 "$out/episodes.csv" | cut -d, -f1,2 | uniq | tr '\n' ' ')" = "0,1 1,2 2,3 3,4 4,5 5,6 6,7 7,8 " ] &&
+      [ ! -e "$out/run-0008" ] || fail "runs and seeds: $(tail -n +2 "$out/episodes.csv" | cut -d, -f1,2 | uniq | tr '\n' ' ')"
+    # shellcheck disable=SC2016 # expanded by the inner shell, which reads the settings
+    [ "$(bash -c 'source "$1" && echo "$runs $precision $max_runs"' _ "$out/campaign.conf")" = "8 10 10" ] ||
+      fail "settings: $(grep -E 'runs|precision' "$out/campaign.conf")"
+    [ "$(tail -n 1 "$out/precision.txt")" = "precision: reached" ] || fail "$(cat "$out/precision.txt")"
+    [ "$(grep -c '^runs [0-9]*/[0-9]* done, ' "$work/err.txt")" -eq 8 ] &&
+      grep -q '^runs 8/8 done, 0 failed, 0 running; 80 episodes: reached 75.0 % (64.5 to 83.2), out_of_time 25.0 % (16.8 to 35.5); every run has ended$' \
+        "$work/err.txt" || fail "progress lines: $(grep '^runs ' "$work/err.txt")"
+    expect_no_leftovers "$out"
+
+    # Out of reach: batches of 1, 2 and 1 runs, then status 1.
+    run_campaign --drill "$drill" --runs 1 --jobs 2 --episodes 10 --precision 5 --max-runs 4 \
+      --out "$work/far" --trainer "$fake_trainer"
+    expect_status 1
+    [ "$(tail -n 1 "$work/err.txt")" = "campaign: precision not reached after 4 runs (widest: reached ±13.0 points)" ] &&
+      grep -q '^campaign: precision ±5 not reached after 3 runs (.*): 1 more runs$' "$work/err.txt" ||
+      fail "out of reach: $(grep precision "$work/err.txt")"
+
+    # A failed run stops the batches; --resume runs it again and goes on toward the precision.
+    touch "$work/flag"
+    run_campaign --drill "$drill" --runs 2 --jobs 2 --episodes 10 --seed 20 --retries 0 \
+      --precision 10 --max-runs 10 --out "$work/failing" \
+      --trainer "$fake_trainer --fail-seed 21 --fail-while $work/flag"
+    expect_status 1
+    tail -n 1 "$work/err.txt" | grep -qxE "campaign: precision not reached after 2 runs \(widest: [a-z_]+ ±[0-9.]+ points\); stopped: 1 run failed \(summary.txt says why; --resume $work/failing runs it again and goes on\)" ||
+      fail "last line: $(tail -n 1 "$work/err.txt")"
+    [ ! -e "$work/failing/run-0002" ] || fail "a batch after the failed run"
+    rm "$work/flag"
+    run_campaign --resume "$work/failing"
+    expect_status 0
+    [ "$(tail -n 1 "$work/err.txt")" = "campaign: precision ±10 reached after 8 runs" ] &&
+      [ "$(cat "$work/failing/run-0001/status")" = "ok 1" ] || fail "after --resume: $(tail -n 3 "$work/err.txt")"
+
+    # Settings that do not go together: refused before anything is made.
+    x=$work/x
+    refused "campaign: --precision needs --max-runs M, the most runs to make (see --help)" \
+      --drill "$drill" --episodes 5 --precision 2 --out "$x"
+    refused "campaign: --max-runs goes with --precision (see --help)" \
+      --drill "$drill" --episodes 5 --runs 2 --max-runs 4 --out "$x"
+    for bad in 0 two 101 -1; do
+      refused "campaign: bad value '$bad' for --precision: points, above 0 and at most 100" \
+        --drill "$drill" --episodes 5 --precision "$bad" --max-runs 4 --out "$x"
+    done
+    refused "campaign: --runs 5 is more than --max-runs 4" \
+      --drill "$drill" --episodes 5 --runs 5 --precision 2 --max-runs 4 --out "$x"
+    refused "campaign: --precision adds its batches of runs here, not with --slurm" \
+      --slurm --drill "$drill" --episodes 5 --precision 2 --max-runs 4 --out "$x"
+    [ ! -e "$x" ] || fail "a refused campaign made its folder"
+    ;;
+
+  same_starts)
+    # Paired starts: a run keeps its set-up log ({setup_log}); a campaign made with
+    # --same-starts A replays, run by run, A's set-ups ({replay_option}, or {replay_setups}),
+    # with A's runs, seeds and episodes unless given, and names A in its same-starts file, by
+    # which compare pairs the episodes.
+    a=$work/a b=$work/b
+    logging="$fake_trainer --setup-log {setup_log} {replay_option}"
+    run_campaign --drill "$drill" --runs 3 --jobs 2 --episodes 5 --seed 7 --out "$a" --trainer "$logging"
+    expect_status 0
+    for i in 0 1 2; do
+      [ -s "$a/run-000$i/setups.jsonl" ] || fail "A's run $i has no set-up log"
+      # not replaying: {replay_option} is nothing at all, not an empty word
+      command=$(sed -n 's/^campaign: trainer: //p' "$a/run-000$i/campaign.err")
+      [[ "$command" == *" --drill $a/drill.toml --setup-log $a/run-000$i/setups.jsonl " ]] ||
+        fail "A's run $i trainer: $command"
+    done
+    run_campaign --drill "$drill" --same-starts "$a" --out "$b" --jobs 2 --trainer "$logging"
+    expect_status 0
+    [ "$(cat "$b/same-starts")" = "$a" ] || fail "same-starts: $(cat "$b/same-starts")"
+    [ "$(tail -n +2 "$b/episodes.csv" | cut -d, -f1,2 | uniq -c | awk '{ printf "%s:%s ", $1, $2 }')" = "5:0,7 5:1,8 5:2,9 " ] ||
+      fail "B's runs, seeds and episodes: $(tail -n +2 "$b/episodes.csv" | cut -d, -f1,2 | uniq -c | tr '\n' ' ')"
+    for i in 0 1 2; do
+      command=$(sed -n 's/^campaign: trainer: //p' "$b/run-000$i/campaign.err")
+      [[ "$command" == *" --setup-log $b/run-000$i/setups.jsonl --replay-setups $a/run-000$i/setups.jsonl" ]] ||
+        fail "B's run $i trainer: $command"
+      cmp -s "$a/run-000$i/setups.jsonl" "$b/run-000$i/setups.jsonl" || fail "B's run $i played other set-ups"
+    done
+    run_command compare "$a" "$b"
+    expect_status 0
+    grep -qxF "paired: B replayed A's set-ups ($b/same-starts names A)" "$work/out.txt" ||
+      fail "not paired: $(cat "$work/out.txt")"
+
+    # Fewer runs, other seeds, and {replay_setups}: the replayed set-ups reach the trainer, whose
+    # outcomes they decide here.
+    run_campaign --drill "$drill" --same-starts "$a" --out "$work/b2" --runs 2 --seed 50 \
+      --trainer "$fake_trainer --replay-setups {replay_setups}"
+    expect_status 0
+    [ "$(tail -n +2 "$work/b2/episodes.csv" | cut -d, -f1,2 | uniq | tr '\n' ' ')" = "0,50 1,51 " ] ||
+      fail "B2's runs and seeds"
+    [ "$(tail -n +2 "$work/b2/episodes.csv" | cut -d, -f9)" = "$(grep -E '^[01],' "$a/episodes.csv" | cut -d, -f9)" ] ||
+      fail "B2's outcomes are not those of A's set-ups"
+
+    # Refused with one line, nothing made: no finished campaign, one without set-up logs or
+    # without the runs asked for, a template that would not replay, the campaign's own folder.
+    x=$work/x
+    mkdir -p "$work/plain"
+    refused "campaign: '$work/plain' is not a campaign's folder (no campaign.conf of scripts/campaign)" \
+      --drill "$drill" --same-starts "$work/plain" --out "$x" --trainer "$logging"
+    run_campaign --drill "$drill" --runs 1 --episodes 5 --out "$work/a0" --trainer "$fake_trainer"
+    expect_status 0
+    refused "campaign: '$work/a0' lacks set-up logs: $work/a0/run-0000/setups.jsonl is missing or empty (its trainer was not given {setup_log})" \
+      --drill "$drill" --same-starts "$work/a0" --out "$x" --trainer "$logging"
+    refused "campaign: --runs 4 is more than the 3 runs of '$a', whose set-ups the runs replay" \
+      --drill "$drill" --same-starts "$a" --runs 4 --out "$x" --trainer "$logging"
+    refused "campaign: --episodes 6 is more than the 5 of the runs of '$a', whose set-ups the runs replay" \
+      --drill "$drill" --same-starts "$a" --episodes 6 --out "$x" --trainer "$logging"
+    refused "campaign: the --trainer template has no {replay_option} or {replay_setups}: its runs would not replay the set-ups of '$a'" \
+      --drill "$drill" --same-starts "$a" --out "$x" --trainer "$fake_trainer"
+    refused "campaign: --same-starts and --precision do not go together: a campaign that replays another has its runs" \
+      --drill "$drill" --same-starts "$a" --precision 2 --max-runs 4 --out "$x" --trainer "$logging"
+    refused "campaign: --same-starts names the campaign's own folder '$a'" \
+      --drill "$drill" --same-starts "$a" --out "$a" --trainer "$logging"
+    cp -r "$a" "$work/a3"
+    echo "failed 2 the trainer ended with status 1" >"$work/a3/run-0001/status"
+    refused "campaign: '$work/a3' has no set-ups for run 1: that run is failed, not done (--resume it first, or give fewer --runs)" \
+      --drill "$drill" --same-starts "$work/a3" --out "$x" --trainer "$logging"
+    [ ! -e "$x" ] || fail "a refused campaign made its folder"
+    [ "$(cat "$a/run-0000/status")" = "ok 1" ] || fail "A was touched"
+    expect_no_leftovers "$b"
+    ;;
+
+  view)
+    # With a terminal (a pseudo-terminal of script(1) here), campaign_stats's live view is
+    # redrawn in place while the runs go, then drawn a last time with the cursor left below it;
+    # Ctrl-C typed on the terminal still ends every process, the view's loop among them.
+    command -v script >/dev/null || skip "script (util-linux) is missing"
+    # In the terminal's session: the campaign, then the processes left once it has ended (but
+    # this shell and script), taken before the session's end hangs up on them.
+    cat >"$work/session.sh" <<'EOF'
+status=0
+"${@:3}" >/dev/null || status=$?
+ps -e -o pid=,pgid=,stat=,args= | awk -v me=$$ -v script=$PPID '$1 != me && $1 != script' >"$2"
+echo "$status" >"$1"
+EOF
+    # in_terminal CAMPAIGN_ARGS...: what the terminal showed in tty.txt and err.txt (without
+    # the carriage returns), the campaign's status in the file status
+    in_terminal() {
+      script -qec "$(printf '%q ' bash "$work/session.sh" "$work/status" "$work/ps.txt" \
+        "$campaign" --build "$build" --drill "$drill" "$@")" /dev/null >"$work/tty.txt"
+      tr -d '\r' <"$work/tty.txt" >"$work/err.txt"
+    }
+    out=$work/out
+    # run 1 waits until the view has been drawn with it running alone
+    touch "$work/wait"
+    in_terminal --runs 3 --jobs 2 --episodes 5 --out "$out" \
+      --trainer "$fake_trainer --wait-seed 2 --wait-while $work/wait" </dev/null &
+    pid=$!
+    for _ in $(seq 1 300); do
+      grep -q '2 of 3 runs done, 0 failed, 1 running' "$work/tty.txt" 2>/dev/null && break
+      sleep 0.1
+    done
+    rm "$work/wait"
+    wait "$pid"
+    status=$(cat "$work/status")
+    expect_status 0
+    cp "$work/err.txt" "$work/view.txt"
+    esc=$'\e'
+    grep -qF "campaign $out: 2 of 3 runs done, 0 failed, 1 running, 0 waiting${esc}[K" "$work/view.txt" &&
+      grep -qE "^$esc\[J$esc\[[0-9]+A" "$work/view.txt" || fail "no live view: $(cat -v "$work/view.txt")"
+    # the last draw: every run done, the cursor left below it, the campaign's last lines after
+    last=$(grep -n "^campaign $out: " "$work/view.txt" | tail -n 1 | cut -d: -f1)
+    sed -n "${last}p" "$work/view.txt" | grep -qF "3 of 3 runs done, 0 failed, 0 running, 0 waiting" &&
+      sed -n "$((last + 1)),\$p" "$work/view.txt" | grep -qF "${esc}[Jcampaign: results in $out:" &&
+      ! sed -n "$((last + 1)),\$p" "$work/view.txt" | grep -qE "$esc\[[0-9]+A" ||
+      fail "the last draw: $(sed -n "$last,\$p" "$work/view.txt" | cat -v)"
+    expect_no_leftovers "$out" "$work/ps.txt"
+
+    out=$work/int
+    {
+      for _ in $(seq 1 300); do
+        [ "$(cat "$out"/run-000[01]/trainer.err 2>/dev/null | grep -c hanging)" -eq 2 ] && break
+        sleep 0.1
+      done
+      printf '\003'
+    } | in_terminal --runs 3 --jobs 2 --episodes 5 --out "$out" --trainer "$fake_trainer --hang-seed any"
+    status=$(cat "$work/status")
+    expect_status 130
+    for i in 0 1; do
+      [ "$(cat "$out/run-000$i/status")" = "failed 1 interrupted: the campaign was stopped" ] ||
+        fail "run $i status: $(cat "$out/run-000$i/status")"
+    done
+    [ "$(cat "$out/run-0002/status")" = "interrupted 0" ] || fail "run 2: $(cat "$out/run-0002/status")"
+    expect_no_leftovers "$out" "$work/ps.txt"
+    expect_no_leftovers "$out"
+    ;;
+
+  same_starts_real)
+    # The real trainer's set-up logs and their replay, once sample_trainer has the options.
+    help=$("$build/sample_trainer" --help 2>&1 || true)
+    grep -q -- '--replay-setups' <<<"$help" || skip "sample_trainer has no --replay-setups yet"
+    a=$work/a b=$work/b
+    run_campaign --drill "$root/drills/intercept.toml" --runs 2 --jobs 2 --episodes 10 --seed 7 \
+      --out "$a"
+    expect_status 0
+    for i in 0 1; do
+      [ -s "$a/run-000$i/setups.jsonl" ] || fail "run $i of A has no set-up log"
+    done
+    run_campaign --drill "$root/drills/intercept.toml" --same-starts "$a" --out "$b" --jobs 2
+    expect_status 0
+    ! grep -q 'unsupported options' "$a"/run-*/trainer.err "$b"/run-*/trainer.err ||
+      fail "the trainer did not take the options: $(grep -h 'unsupported options' "$a"/run-*/trainer.err "$b"/run-*/trainer.err | head -n 1)"
+    run_command compare "$a" "$b"
+    expect_status 0
+    grep -qxF "paired: B replayed A's set-ups ($b/same-starts names A)" "$work/out.txt" ||
+      fail "not paired: $(cat "$work/out.txt")"
+    expect_no_leftovers "$b"
     ;;
 
   *)
