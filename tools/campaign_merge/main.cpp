@@ -3,6 +3,8 @@
 // library's (DrillSummary, wilsonInterval), so that a campaign's figures are those a single
 // run prints.
 
+#include <brela/drill/drill.h>
+#include <brela/drill/drill_file.h>
 #include <brela/drill/drill_summary.h>
 #include <brela/drill/episode_log.h>
 #include <brela/drill/episode_log_reader.h>
@@ -35,7 +37,10 @@ void usage(std::ostream& os)
 {
     os << "Usage: campaign_merge --check LOG --episodes E\n"
           "       campaign_merge --merge DIR --runs N --seed S [--episodes E]\n"
+          "       campaign_merge --check-drill FILE\n"
           "\n"
+          "--check-drill: reads and checks a drill file as the trainer does; status 0 when it\n"
+          "can be played, 1 with the reader's line on standard error when not.\n"
           "--check: LOG is a run's episode log; status 0 when every row is sound and at least E\n"
           "episodes ended (interrupted ones not counted), 1 otherwise (the reason on standard\n"
           "error).\n"
@@ -621,6 +626,21 @@ int check(const std::string& log, unsigned long episodes)
 
 } // namespace
 
+/*!
+  The drill file every run will play, read and checked as the trainer does before it opens a
+  socket: the campaign refuses a file that cannot be used before it builds or starts anything.
+*/
+int checkDrill(const std::string& path)
+{
+    brela::Drill drill;
+    std::string error;
+    if (!brela::readDrillFile(path, drill, error)) {
+        std::cerr << error << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     std::string mode;
@@ -643,7 +663,7 @@ int main(int argc, char** argv)
         }
         const char* value = argv[++i];
         bool ok = true;
-        if (arg == "--check" || arg == "--merge") {
+        if (arg == "--check" || arg == "--merge" || arg == "--check-drill") {
             mode = arg;
             target = value;
         }
@@ -669,6 +689,9 @@ int main(int argc, char** argv)
     }
     if (mode == "--check") {
         return check(target, episodes);
+    }
+    if (mode == "--check-drill") {
+        return checkDrill(target);
     }
     if (mode == "--merge" && have_runs && have_seed) {
         if (seed + runs - 1 > 4294967295UL) {
