@@ -494,7 +494,7 @@ TEST(SimServerRegistration, ParameterMessagesTakeTheCapturedForms)
 
 TEST(SimServerRegistration, LibraryReadsTheAnnouncedValues)
 {
-    Sim sim({"--synch", "--step-ms", "40"});
+    Sim sim({"--synch", "--step-ms", "40", "--cycles", "900"});
     Client bad(sim.port);
     bad.send("(init (version x))");
     EXPECT_EQ(bad.nextReply(), "(error illegal_command_form)");
@@ -509,6 +509,9 @@ TEST(SimServerRegistration, LibraryReadsTheAnnouncedValues)
     const brela::ServerParam& sp = brela::ServerParam::i();
     EXPECT_TRUE(sp.synchMode());
     EXPECT_EQ(sp.simulatorStep(), 40);
+    // a trainer finds the match's end from its halves: 2 x 18 s of 40 ms steps
+    EXPECT_EQ(sp.halfTime(), 18);
+    EXPECT_EQ(sp.nrNormalHalfs(), 2);
     EXPECT_EQ(sp.trainerPort(), sim.port);
     EXPECT_DOUBLE_EQ(sp.ballSpeedMax(), 3.0);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace simserver {
@@ -307,7 +308,7 @@ const Positional SERVER_POSITIONAL[] = {
     {"clang_info_win", nullptr},
     {"clang_mess_delay", nullptr},
     {"clang_mess_per_cycle", nullptr},
-    {"half_time", "3000"}, // this form counts cycles, the named form seconds
+    {"half_time", ""}, // derived below: this form counts cycles, the named form seconds
     {"simulator_step", nullptr},
     {"send_step", nullptr},
     {"recv_step", nullptr},
@@ -463,6 +464,11 @@ std::vector<std::string> serverParamPositional(const ParamSet& sparam)
         if (name == "control_radius_width") {
             values.push_back(
                 formatNumber(sparam.real("control_radius") - sparam.real("player_size")));
+        }
+        else if (name == "half_time") {
+            const double step = sparam.real("simulator_step");
+            values.push_back(std::to_string(static_cast<long long>(
+                step > 0.0 ? std::floor(sparam.real("half_time") * 1000.0 / step) : 3000.0)));
         }
         else if (name == "kickable_area") {
             values.push_back(formatNumber(sparam.real("kickable_margin") +

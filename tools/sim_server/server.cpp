@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +77,11 @@ ParamSet serverParams(const Options& opts)
     ParamSet sparam = makeServerParams();
     sparam.set("synch_mode", opts.synch ? "1" : "0");
     sparam.set("simulator_step", static_cast<double>(opts.step_ms));
+    // A half in whole seconds, as the real server announces it: a trainer that works out the
+    // end of regular time from it must find this match's --cycles (rounded up to a second).
+    const double half_ms = static_cast<double>(opts.cycles) * opts.step_ms / 2.0;
+    sparam.set("half_time", std::to_string(std::min<long long>(
+                                static_cast<long long>(std::ceil(half_ms / 1000.0)), INT_MAX)));
     return sparam;
 }
 
