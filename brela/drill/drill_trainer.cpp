@@ -475,10 +475,6 @@ void DrillTrainer::episodeEnded(const Episode& episode)
     handleEpisodeEnd(episode);
 }
 
-} // namespace brela
-
-namespace brela {
-
 void DrillTrainer::episodeSetUp(const Episode& episode)
 {
     if (M_signals) {
