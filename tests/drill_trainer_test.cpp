@@ -472,6 +472,66 @@ TEST(DrillTrainerRunTest, SetUpAndStateLogsOfARun)
     }
 }
 
+// A set-up repeated before the launch (restart_on_touch) says its signal again with the same
+// number but is not a line of its own in the set-up log: the episode's line is written at its
+// launch, and one still waiting for it when the run ends is written then, without a launch.
+TEST(DrillTrainerRunTest, ARepeatedSetUpAndAnEpisodeWaitingForItsLaunch)
+{
+    Drill drill;
+    drill.name = "touchy";
+    PlayerPlacement a;
+    a.player = PlayerRef(LEFT, 1);
+    a.area = Area::point(Vector2D(10.0, 0.0));
+    drill.players = {a};
+    drill.ball.area = Area::point(Vector2D(20.0, 20.0));
+    drill.launch.enabled = true;
+    drill.launch.after_cycles = 2;
+    drill.launch.target_point = Vector2D(0.0, 0.0);
+    drill.launch.speed_min = 1.0;
+    drill.launch.speed_max = 1.0;
+    drill.launch.restart_on_touch = true;
+    drill.end.time_limit = 3;
+
+    brela_test::TempDir dir;
+    const std::string setups = dir.file("setups.jsonl");
+    TestDrillTrainer trainer;
+    trainer.setDrill(drill);
+    BasicClient client;
+    StreamCapture cap;
+    ASSERT_TRUE(initTrainer(trainer, client, {"--signals", "--setup-log", setups}));
+    client.setServerAlive(true);
+    // set up at 1, touched at 2 and set up again, launched at 4, out of time at 5 and set up
+    // again, stopped at 6 while waiting for the launch
+    for (long cycle = 1; cycle <= 6; ++cycle) {
+        const std::string ball = cycle == 2 ? "10.5 0" : "20 20";
+        trainer.parse(("(see_global " + std::to_string(cycle) +
+                       " ((g r) 52.5 0) ((g l) -52.5 0) ((b) " + ball +
+                       " 0 0) ((p \"Lions\" 1) 10 0 0 0 0 0))")
+                          .c_str());
+        trainer.action();
+    }
+    trainer.stop();
+    trainer.handleExit();
+
+    EXPECT_EQ((std::vector<std::string>{"(drill touchy episode 1 setup)",
+                                        "(drill touchy episode 1 setup)",
+                                        "(drill touchy episode 1 launch)",
+                                        "(drill touchy episode 1 end out_of_time none none 3)",
+                                        "(drill touchy episode 2 setup)",
+                                        "(drill touchy episode 2 end none none none 1)"}),
+              saysOf(cap.out()));
+    std::vector<SetupRecord> records;
+    std::string error;
+    ASSERT_TRUE(readSetupLog(setups, records, error)) << error;
+    ASSERT_EQ(2u, records.size());
+    EXPECT_EQ(1, records[0].episode);
+    ASSERT_TRUE(records[0].launch);
+    EXPECT_EQ(1.0, records[0].launch->speed);
+    EXPECT_EQ(2, records[1].episode);
+    EXPECT_FALSE(records[1].launch);
+    EXPECT_FALSE(records[0].seed) << "no --seed";
+}
+
 // A run whose options cannot be served is refused before the loop, with one line and status 1:
 // a set-up log to replay that cannot be used or does not fit the drill, episodes it does not
 // hold, a drill too long for its signals, a log that cannot be written.
