@@ -12,6 +12,7 @@ player on the field, so that no one goes for the ball and everyone holds the spo
 gave.
 """
 
+import contextlib
 import csv
 import json
 import os
@@ -85,6 +86,18 @@ def drill(tmp_path):
     return path
 
 
+@contextlib.contextmanager
+def _trainer_run(sim, drill, tmp_path, *more):
+    """The trainer playing drill against sim; killed if still running when the block ends."""
+    process = _start(sim, drill, tmp_path, *more)
+    try:
+        yield process
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
 def _start(sim, drill, tmp_path, *more):
     args = [
         _trainer(), "-h", sim.host, "-p", str(sim.trainer_port), "-t", "LeftTeam",
@@ -109,9 +122,10 @@ def test_each_episode_starts_on_its_set_up_and_runs_to_its_end(drill, tmp_path):
     episodes_path = tmp_path / "episodes.csv"
     with SimServer(drill, synch=True, seed=5, players=False, executable=_sim_server(),
                    cycles=2000, idle_exit_seconds=3, max_seconds=100) as sim:
-        trainer = _start(sim, drill, tmp_path, "--episodes", "6", "--state-log", str(states_path),
-                         "--setup-log", str(setups_path), "--episode-log", str(episodes_path))
-        assert trainer.wait(timeout=120) == 0, (tmp_path / "trainer.err").read_text()
+        with _trainer_run(sim, drill, tmp_path, "--episodes", "6", "--state-log",
+                          str(states_path), "--setup-log", str(setups_path), "--episode-log",
+                          str(episodes_path)) as trainer:
+            assert trainer.wait(timeout=120) == 0, (tmp_path / "trainer.err").read_text()
 
     states = read_states(states_path)
     # the header's count is the file's: closed cleanly
@@ -160,13 +174,13 @@ def test_an_interrupted_run_leaves_a_whole_log(drill, tmp_path):
     header_and_flush = 384 + 64 * STATE_DTYPE.itemsize
     with SimServer(drill, synch=True, seed=5, players=False, executable=_sim_server(),
                    cycles=100000, idle_exit_seconds=3, max_seconds=100) as sim:
-        trainer = _start(sim, drill, tmp_path, "--state-log", str(states_path))
-        deadline = time.monotonic() + 60
-        while (not states_path.exists() or states_path.stat().st_size < header_and_flush) \
-                and trainer.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.01)
-        trainer.send_signal(signal.SIGINT)
-        assert trainer.wait(timeout=60) == 1
+        with _trainer_run(sim, drill, tmp_path, "--state-log", str(states_path)) as trainer:
+            deadline = time.monotonic() + 60
+            while (not states_path.exists() or states_path.stat().st_size < header_and_flush) \
+                    and trainer.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.01)
+            trainer.send_signal(signal.SIGINT)
+            assert trainer.wait(timeout=60) == 1
 
     states = read_states(states_path)
     assert len(states) >= 64
