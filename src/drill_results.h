@@ -60,6 +60,9 @@ public:
     //! the run has finished the episodes it was asked for
     bool done() const;
 
+    //! the open episode's number; 0 between episodes and when not tracking
+    int openEpisode() const { return M_open ? M_episode.number : 0; }
+
     //! a launched ball that nobody has reached yet
     bool awaitingReach() const { return M_open && M_episode.launched(); }
 

@@ -55,7 +55,13 @@ bool SampleTrainer::initImpl(CmdLineParser& cmd_parser)
     if (!DrillTrainer::initImpl(cmd_parser)) {
         return false;
     }
-    return hasDrill() || M_results.start(drillOptionsGiven(), maxEpisodes(), episodeLogPath());
+    if (hasDrill()) {
+        return true;
+    }
+    // The own drill follows its episodes for a state log too: its records carry their numbers.
+    return checkOptionsWithoutDrill() &&
+           M_results.start(drillOptionsGiven() || !stateLogPath().empty(), maxEpisodes(),
+                           episodeLogPath());
 }
 
 void SampleTrainer::actionImpl()
@@ -64,6 +70,8 @@ void SampleTrainer::actionImpl()
         DrillTrainer::actionImpl();
         return;
     }
+    // the episode the view belongs to, as the drill layer counts it
+    recordState(M_results.openEpisode());
     sampleAction();
 }
 

@@ -80,6 +80,7 @@ void expectSameDrill(const Drill& a, const Drill& b)
         expectSameFacing(a.parking[i].facing, b.parking[i].facing, what);
     }
     EXPECT_EQ(a.say, b.say);
+    EXPECT_EQ(a.signals, b.signals);
 
     const Launch& la = a.launch;
     const Launch& lb = b.launch;
@@ -178,6 +179,7 @@ const Refusal REFUSALS[] = {
      "1:8: name: only letters, digits, '_' and '-' can name a drill"},
     {"name = \"x\"\nstart = \"later\"\n",
      "2:9: start: \"later\" is not a way to start: \"at_once\" or \"after_end\""},
+    {"name = \"x\"\nsignals = \"yes\"\n", "2:11: signals: expected true or false, found a string"},
     {"name = \"x\"\n[[setup.players]]\nside = \"middle\"\nunum = 1\nspot = [0, 0]\n",
      "3:8: setup.players[0].side: \"middle\" is not a side (left or right)"},
     {"name = \"x\"\n[[setup.players]]\nside = \"left\"\nunum = 12\nspot = [0, 0]\n",
@@ -371,6 +373,7 @@ TEST(DrillFile, EverySpotFacingAndTargetFormReadsAsItsCppObject)
     const Drill drill = readText(R"(
 name = "every-form_1"
 start = "after_end"
+signals = true
 
 [setup]
 recover = true
@@ -433,6 +436,7 @@ stopped = true
     Drill expected;
     expected.name = "every-form_1";
     expected.start = Drill::Start::AFTER_END;
+    expected.signals = true;
     expected.recover = true;
     expected.play_mode = PM_FreeKick_Left;
     expected.say = "go now";

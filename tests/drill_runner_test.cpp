@@ -6,11 +6,13 @@
 #include <brela/common/server_param.h>
 #include <brela/drill/drill.h>
 #include <brela/drill/drill_runner.h>
+#include <brela/drill/setup_log.h>
 #include <brela/geom/angle_deg.h>
 #include <brela/util/random.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
@@ -912,6 +914,199 @@ TEST(DrillRunnerTest, CallsBeyondRoomAreDroppedAndCounted)
     pitch.see(GameTime(2, 0), FREE_BALL);
     runner.step(pitch.world, GameTime(2, 0));
     EXPECT_TRUE(rec.episodes.empty());
+}
+
+// A recorder that also keeps each episode's set-up as the runner tells it, at the set-up and
+// again at the launch.
+class SetupRecorder : public Recorder
+{
+public:
+    const DrillRunner* runner = nullptr;
+    std::vector<SetupRecord> setups;
+
+    void episodeSetUp(const Episode& episode) override
+    {
+        commands.push_back("setup " + std::to_string(episode.number));
+        setups.emplace_back();
+        runner->setupRecord(setups.back());
+    }
+    void episodeLaunched(const Episode& episode) override
+    {
+        commands.push_back("launch " + std::to_string(episode.number));
+        runner->setupRecord(setups.back());
+    }
+};
+
+// Left 1 with the ball at its feet, right 2 without a facing, the rest of the right side
+// parked; a launch at a point after two steps; out of time after three.
+Drill replayDrill()
+{
+    Drill drill;
+    drill.name = "replay";
+    PlayerPlacement left;
+    left.player = PlayerRef(LEFT, 1);
+    left.area = Area::rectangle(Vector2D(0.0, -10.0), Vector2D(20.0, 10.0));
+    left.facing = Facing::towardsBall();
+    PlayerPlacement right;
+    right.player = PlayerRef(RIGHT, 2);
+    right.area = Area::circle(Vector2D(30.0, 0.0), 3.0);
+    drill.players = {left, right};
+    drill.ball.at_player = PlayerRef(LEFT, 1);
+    drill.ball.offset = Vector2D(0.7, 0.0);
+    drill.ball.velocity = Vector2D(0.5, 0.0);
+    Parking park;
+    park.side = RIGHT;
+    park.area = Area::circle(Vector2D(40.0, 0.0), 5.0);
+    park.facing = Facing::towardsAngle(180.0);
+    drill.parking = {park};
+    drill.launch.enabled = true;
+    drill.launch.after_cycles = 2;
+    drill.launch.target_point = Vector2D(52.5, 0.0);
+    drill.launch.speed_min = 1.0;
+    drill.launch.speed_max = 2.0;
+    drill.launch.deviation_min = -20.0;
+    drill.launch.deviation_max = 20.0;
+    drill.end.time_limit = 3;
+    return drill;
+}
+
+// Two episodes, cycles 1 to 7: set up at 1 and 4, launched at 3 and 6, out of time at 4 and 7.
+void playTwoEpisodes(DrillRunner& runner)
+{
+    Pitch pitch;
+    for (long cycle = 1; cycle <= 7; ++cycle) {
+        pitch.see(GameTime(cycle, 0), FREE_BALL);
+        runner.step(pitch.world, GameTime(cycle, 0));
+    }
+}
+
+std::string lineOf(const SetupRecord& record)
+{
+    std::string line;
+    SetupLog::format(record, line);
+    return line;
+}
+
+// What the runner tells of a set-up is what it sent: the moves in their order with the body
+// direction each carried, the parked ones marked, and the launch's target and draws. Played
+// back, those set-ups give the same commands, the same episodes and the same records, with no
+// draw at all, and the run ends once the last has ended.
+TEST(DrillRunnerTest, RecordedSetUpsReplayTheSameCommandsWithoutADraw)
+{
+    const Drill drill = replayDrill();
+    RandomEngine::instance().seed(7);
+    SetupRecorder drawn;
+    DrillRunner first(drill, drawn);
+    drawn.runner = &first;
+    first.setEpisodeLimit(2);
+    playTwoEpisodes(first);
+    ASSERT_TRUE(first.finished());
+    ASSERT_EQ(2u, drawn.setups.size());
+    ASSERT_EQ(2u, drawn.episodes.size());
+
+    const SetupRecord& r = drawn.setups[0];
+    EXPECT_EQ("replay", r.drill);
+    EXPECT_EQ(1, r.episode);
+    EXPECT_FALSE(r.seed);
+    ASSERT_EQ(3u, r.players.size());
+    EXPECT_EQ(LEFT, r.players[0].side);
+    EXPECT_EQ(1, r.players[0].unum);
+    EXPECT_EQ(r.ball_pos.x, r.players[0].pos.x + 0.7);
+    EXPECT_EQ(r.ball_pos.y, r.players[0].pos.y);
+    EXPECT_EQ(0.5, r.ball_vel.x);
+    EXPECT_EQ(0.0, r.ball_vel.y);
+    EXPECT_DOUBLE_EQ(0.0, *r.players[0].body) << "facing the ball at its feet";
+    EXPECT_EQ(RIGHT, r.players[1].side);
+    EXPECT_EQ(2, r.players[1].unum);
+    EXPECT_EQ(0.0, *r.players[1].body) << "its own, as seen";
+    EXPECT_FALSE(r.players[1].parked);
+    EXPECT_EQ(1, r.players[2].unum);
+    EXPECT_TRUE(r.players[2].parked);
+    EXPECT_DOUBLE_EQ(180.0, std::fabs(*r.players[2].body));
+    ASSERT_TRUE(r.launch);
+    EXPECT_EQ(52.5, r.launch->target.x);
+    EXPECT_EQ(0.0, r.launch->target.y);
+    EXPECT_EQ(drawn.episodes[0].launch_speed, r.launch->speed);
+    EXPECT_EQ(drawn.episodes[0].launch_deviation, r.launch->deviation);
+    std::ostringstream launch;
+    const Vector2D vel = Vector2D::polar2vector(
+        r.launch->speed, (r.launch->target - r.ball_pos).th() + r.launch->deviation);
+    launch << "ball " << r.ball_pos.x << ' ' << r.ball_pos.y << ' ' << vel.x << ' ' << vel.y;
+    const std::vector<std::string>& sent = drawn.commands;
+    const auto at_launch = std::find(sent.begin(), sent.end(), "launch 1");
+    ASSERT_NE(sent.end(), at_launch);
+    EXPECT_EQ(launch.str(), *(at_launch - 1)) << "the launch's move, then its hook";
+    EXPECT_EQ("setup 1", sent[5]) << "after the set-up's commands";
+
+    RandomEngine::instance().seed(99);
+    const double untouched = UniformReal(0.0, 1.0)();
+    RandomEngine::instance().seed(99);
+    SetupRecorder replayed;
+    DrillRunner second(drill, replayed);
+    replayed.runner = &second;
+    second.setReplay(&drawn.setups);
+    playTwoEpisodes(second);
+    EXPECT_EQ(untouched, UniformReal(0.0, 1.0)()) << "nothing drawn";
+    EXPECT_TRUE(second.finished());
+    EXPECT_EQ(drawn.commands, replayed.commands);
+    ASSERT_EQ(2u, replayed.setups.size());
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(lineOf(drawn.setups[i]), lineOf(replayed.setups[i]));
+        const Episode& a = drawn.episodes[i];
+        const Episode& b = replayed.episodes[i];
+        EXPECT_EQ(a.setup_cycle, b.setup_cycle);
+        EXPECT_EQ(a.launch_cycle, b.launch_cycle);
+        EXPECT_EQ(a.end_cycle, b.end_cycle);
+        EXPECT_EQ(a.launch_speed, b.launch_speed);
+        EXPECT_EQ(a.launch_deviation, b.launch_deviation);
+    }
+}
+
+// A record is played as it stands: a player the drill neither lists nor parks is moved all the
+// same (with its own direction when the record has none), a parked player left out of it is
+// not moved, and a set-up recorded before its launch gets a drawn one.
+TEST(DrillRunnerTest, AReplayedSetUpMovesWhatItRecordsAndDrawsAMissingLaunch)
+{
+    const Drill drill = replayDrill();
+    std::vector<SetupRecord> setups(1);
+    SetupRecord& r = setups[0];
+    r.drill = "replay";
+    r.episode = 12;
+    r.ball_pos = Vector2D(5.7, 1.0);
+    r.players.resize(3);
+    r.players[0].side = LEFT;
+    r.players[0].unum = 1;
+    r.players[0].pos = Vector2D(5.0, 1.0);
+    r.players[0].body = 10.0;
+    r.players[1].side = RIGHT;
+    r.players[1].unum = 2;
+    r.players[1].pos = Vector2D(31.0, -1.0);
+    r.players[1].body = -170.0;
+    r.players[2].side = LEFT;
+    r.players[2].unum = 2;
+    r.players[2].pos = Vector2D(-3.0, 4.0);
+
+    std::vector<Body> field = FIELD;
+    field[1].body = 60.0;
+    Recorder rec;
+    DrillRunner runner(drill, rec);
+    runner.setReplay(&setups);
+    Pitch pitch;
+    RandomEngine::instance().seed(5);
+    UniformReal deviation(-20.0, 20.0);
+    const double drawn_deviation = deviation();
+    RandomEngine::instance().seed(5);
+    for (long cycle = 1; cycle <= 3; ++cycle) {
+        pitch.see(GameTime(cycle, 0), FREE_BALL, field);
+        runner.step(pitch.world, GameTime(cycle, 0));
+    }
+    ASSERT_EQ(6u, rec.commands.size());
+    EXPECT_EQ((std::vector<std::string>{"ball 5.7 1 0 0", "mode 3", "player Lions 1 5 1 10",
+                                        "player Rooks 2 31 -1 -170", "player Lions 2 -3 4 60"}),
+              std::vector<std::string>(rec.commands.begin(), rec.commands.begin() + 5));
+    EXPECT_EQ(1, runner.episode().number) << "numbered as played, not as recorded";
+    EXPECT_EQ(drawn_deviation, runner.episode().launch_deviation);
+    EXPECT_FALSE(runner.finished());
 }
 
 TEST(AreaTest, DrawsInsideAndContainsItsEdges)

@@ -128,6 +128,38 @@ TEST(GameModeTest, TranslatesEveryRefereeText)
     }
 }
 
+// The referee's text of the mode heard reads back as the same mode; of several texts for one
+// mode it is the first the table lists, and a goal's is without its score.
+TEST(GameModeTest, TheRefereeTextOfAModeReadsBackAsThatMode)
+{
+    for (const TextCase& c : TABLE) {
+        SCOPED_TRACE(c.text);
+        GameMode mode;
+        ASSERT_TRUE(mode.update(c.text, GameTime(1, 0)));
+        const std::string text = mode.refereeText();
+        GameMode again;
+        ASSERT_TRUE(again.update(text, GameTime(1, 0))) << text;
+        EXPECT_EQ(again.type(), c.type) << text;
+        EXPECT_EQ(again.side(), c.side) << text;
+    }
+    const struct
+    {
+        const char* heard;
+        const char* text;
+    } named[] = {
+        {"drop_ball", "play_on"},           {"foul_l", "free_kick_r"},
+        {"time_up", "time_over"},           {"penalty_draw", "time_over"},
+        {"half_time", "first_half_over"},   {"goalie_catch_ball_l", "goalie_catch_ball_l"},
+        {"time_extended", "time_extended"}, {"goal_r_3", "goal_r"},
+    };
+    for (const auto& c : named) {
+        GameMode mode;
+        ASSERT_TRUE(mode.update(c.heard, GameTime(1, 0)));
+        EXPECT_STREQ(mode.refereeText(), c.text) << c.heard;
+    }
+    EXPECT_STREQ(GameMode().refereeText(), "before_kick_off");
+}
+
 TEST(GameModeTest, TextThatIsNotAPlayModeChangesNothing)
 {
     const std::string texts[] = {

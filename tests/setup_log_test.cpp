@@ -140,6 +140,17 @@ TEST(SetupLogTest, WrittenRecordsReadBackBitForBit)
         expectSame(written[i], read[i]);
     }
 
+    // each record's line in the file, blank lines counted
+    std::string text = brela_test::readFile(path);
+    text.insert(0, "\n");
+    text.insert(text.find('\n', 1) + 1, "  \n\n");
+    std::vector<long> lines;
+    ASSERT_TRUE(brela::parseSetupLog(text, "f", read, error, &lines)) << error;
+    ASSERT_EQ(lines.size(), written.size());
+    EXPECT_EQ(lines[0], 2);
+    EXPECT_EQ(lines[1], 5);
+    EXPECT_EQ(lines.back(), static_cast<long>(written.size()) + 3);
+
     // opening again starts the file over
     brela::SetupLog log;
     ASSERT_TRUE(log.open(path));

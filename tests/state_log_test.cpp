@@ -2,6 +2,7 @@
 
 #include <brela/coach/global_visual_sensor.h>
 #include <brela/coach/global_world_model.h>
+#include <brela/util/game_mode.h>
 #include <brela/util/game_time.h>
 
 #include "test_support.h"
@@ -233,6 +234,40 @@ TEST(StateLogTest, AbsentPlayersAndNeck)
                     std::isnan(p.body) && std::isnan(p.neck))
             << k;
     }
+}
+
+// The mode as the trainer heard it: a trainer's name where it has one, the referee's text for
+// the modes a trainer cannot set (a goalkeeper's catch, extra time); a name longer than the
+// field is cut, one of 24 bytes fills it.
+TEST(StateLogTest, ModesAsHeardIncludingThoseATrainerCannotSet)
+{
+    brela::GlobalWorldModel world;
+    world.init(brela::NEUTRAL, 999);
+    brela_test::TempDir dir;
+    const std::string path = dir.file("states.npy");
+    const char* const heard[] = {"goalie_catch_ball_l", "time_extended", "drop_ball", "goal_r_2",
+                                 "foul_charge_l"};
+    const char* const named[] = {"goalie_catch_ball_l", "time_extended", "play_on", "goal_r",
+                                 "foul_charge_l"};
+    {
+        StateLog log;
+        ASSERT_TRUE(log.open(path));
+        for (const char* text : heard) {
+            brela::GameMode mode;
+            ASSERT_TRUE(mode.update(text, brela::GameTime(3, 0)));
+            ASSERT_TRUE(log.write(world, brela::GameTime(3, 0), 0, mode));
+        }
+        ASSERT_TRUE(log.write(world, brela::GameTime(3, 0), 0, "abcdefghijklmnopqrstuvwxyz"));
+        ASSERT_TRUE(log.write(world, brela::GameTime(3, 0), 0, "abcdefghijklmnopqrstuvwx"));
+        ASSERT_TRUE(log.close());
+    }
+    const std::string bytes = brela_test::readFile(path);
+    expectHeader(bytes, 7);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(modeOf(bytes, i), named[i]) << heard[i];
+    }
+    EXPECT_EQ(modeOf(bytes, 5), "abcdefghijklmnopqrstuvwx");
+    EXPECT_EQ(modeOf(bytes, 6), "abcdefghijklmnopqrstuvwx");
 }
 
 TEST(StateLogTest, FailedWriteIsReportedOnceAndClosesTheLog)

@@ -289,6 +289,12 @@ struct Drill
     Launch launch;
     EndConditions end;
 
+    /*!
+      The trainer says the episode signals (episode_signal.h) at each set-up, launch and end,
+      as the trainer's --signals asks; a drill file's top-level `signals = true`.
+    */
+    bool signals = false;
+
     //! a condition that rests on the referee's calls: the trainer must turn its ear on
     bool needsReferee() const;
 

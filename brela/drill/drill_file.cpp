@@ -544,7 +544,7 @@ private:
 
     void readDrill(const toml::table& root, Drill& drill)
     {
-        if (!knownKeys(root, "", {"name", "start", "setup", "launch", "end"})) {
+        if (!knownKeys(root, "", {"name", "start", "signals", "setup", "launch", "end"})) {
             return;
         }
         const toml::node* name = root.get("name");
@@ -566,6 +566,9 @@ private:
                 fail(*start, "start: \"" + shorten(how) +
                                  "\" is not a way to start: \"at_once\" or \"after_end\"");
             }
+        }
+        if (const toml::node* signals = root.get("signals"); signals && ok()) {
+            readBool(*signals, "signals", drill.signals);
         }
         if (const toml::node* setup = root.get("setup"); setup && ok()) {
             if (const toml::table* t = table(*setup, "setup")) {

@@ -160,6 +160,11 @@ DrillRunner::DrillRunner(const Drill& drill, DrillActions& actions)
     , M_park_spots()
     , M_park_rule()
     , M_park_count(0)
+    , M_moves()
+    , M_move_count(0)
+    , M_ball_vel(0.0, 0.0)
+    , M_launch_target(0.0, 0.0)
+    , M_replay(nullptr)
     , M_calls()
     , M_call_count(0)
     , M_match_over(false)
@@ -362,6 +367,30 @@ bool DrillRunner::playersReady(const GlobalWorldModel& world, std::string* reaso
     return true;
 }
 
+const SetupRecord* DrillRunner::replayedSetup() const
+{
+    if (!M_replay || M_episode.number < 1 ||
+        static_cast<std::size_t>(M_episode.number) > M_replay->size())
+    {
+        return nullptr;
+    }
+    return &(*M_replay)[static_cast<std::size_t>(M_episode.number) - 1];
+}
+
+void DrillRunner::sendMove(const GlobalWorldModel& world, const PlayerRef& who, const Vector2D& pos,
+                           const AngleDeg& body, bool parked)
+{
+    const std::string& team = teamName(world, who.side);
+    if (M_move_count < static_cast<int>(M_moves.size())) {
+        Move& move = M_moves[static_cast<std::size_t>(M_move_count++)];
+        move.player = who;
+        move.pos = pos;
+        move.body = body.degree();
+        move.parked = parked;
+    }
+    M_actions.movePlayer(team, who.unum, pos, body);
+}
+
 void DrillRunner::setUp(const GlobalWorldModel& world, const GameTime& now)
 {
     // a set-up during the wait for the launch repeats the open episode (restart_on_touch)
@@ -373,50 +402,78 @@ void DrillRunner::setUp(const GlobalWorldModel& world, const GameTime& now)
     M_episode.setup_cycle = now.cycle();
     M_setup_stopped = now.stopped();
     M_last_touch_cycle = now.cycle();
+    M_launch_target = Vector2D(0.0, 0.0);
 
-    // Every draw before the first command, in the documented order.
+    const SetupRecord* const replay = replayedSetup();
     const std::size_t listed = std::min(M_drill.players.size(), M_spots.size());
-    for (std::size_t i = 0; i < listed; ++i) {
-        M_spots[i] = M_drill.players[i].area.draw();
-    }
-
     const BallPlacement& ball = M_drill.ball;
     bool ball_at_player = false;
-    if (ball.at_player.unum != Unum_Unknown) {
-        for (std::size_t i = 0; i < listed; ++i) {
-            if (M_drill.players[i].player == ball.at_player) {
-                M_ball_spot = M_spots[i] + ball.offset;
-                ball_at_player = true;
-                break;
-            }
+    for (std::size_t i = 0; i < listed && ball.at_player.unum != Unum_Unknown; ++i) {
+        if (M_drill.players[i].player == ball.at_player) {
+            ball_at_player = true;
+            break;
         }
     }
-    if (!ball_at_player) {
-        M_ball_spot = ball.area.draw();
-    }
 
-    M_park_count = 0;
-    for (std::size_t rule = 0; rule < M_drill.parking.size(); ++rule) {
-        const Parking& park = M_drill.parking[rule];
-        for (const GlobalPlayerObject& p : world.players()) {
-            if (p.side() != park.side || M_park_count >= static_cast<int>(M_parked.size())) {
-                continue;
+    if (replay) {
+        // Nothing is drawn: the record is the set-up. A listed player's spot is kept for a
+        // launch at that player.
+        M_ball_spot = replay->ball_pos;
+        M_ball_vel = replay->ball_vel;
+        for (std::size_t i = 0; i < listed; ++i) {
+            const PlayerRef& who = M_drill.players[i].player;
+            const GlobalPlayerObject* seen = findPlayer(world, who);
+            M_spots[i] = seen ? seen->pos() : Vector2D(0.0, 0.0);
+            for (const SetupPlayer& p : replay->players) {
+                if (p.side == who.side && p.unum == who.unum) {
+                    M_spots[i] = p.pos;
+                    break;
+                }
             }
-            bool is_listed = false;
-            bool is_parked = false;
-            for (std::size_t i = 0; i < listed && !is_listed; ++i) {
-                is_listed = M_drill.players[i].player == PlayerRef(p.side(), p.unum());
+        }
+        M_park_count = 0;
+    }
+    else {
+        // Every draw before the first command, in the documented order.
+        for (std::size_t i = 0; i < listed; ++i) {
+            M_spots[i] = M_drill.players[i].area.draw();
+        }
+        if (ball_at_player) {
+            for (std::size_t i = 0; i < listed; ++i) {
+                if (M_drill.players[i].player == ball.at_player) {
+                    M_ball_spot = M_spots[i] + ball.offset;
+                    break;
+                }
             }
-            for (int i = 0; i < M_park_count && !is_parked; ++i) {
-                is_parked = M_parked[i] == PlayerRef(p.side(), p.unum());
+        }
+        else {
+            M_ball_spot = ball.area.draw();
+        }
+        M_ball_vel = ball.velocity;
+
+        M_park_count = 0;
+        for (std::size_t rule = 0; rule < M_drill.parking.size(); ++rule) {
+            const Parking& park = M_drill.parking[rule];
+            for (const GlobalPlayerObject& p : world.players()) {
+                if (p.side() != park.side || M_park_count >= static_cast<int>(M_parked.size())) {
+                    continue;
+                }
+                bool is_listed = false;
+                bool is_parked = false;
+                for (std::size_t i = 0; i < listed && !is_listed; ++i) {
+                    is_listed = M_drill.players[i].player == PlayerRef(p.side(), p.unum());
+                }
+                for (int i = 0; i < M_park_count && !is_parked; ++i) {
+                    is_parked = M_parked[i] == PlayerRef(p.side(), p.unum());
+                }
+                if (is_listed || is_parked) {
+                    continue;
+                }
+                M_parked[M_park_count] = PlayerRef(p.side(), p.unum());
+                M_park_spots[M_park_count] = park.area.draw();
+                M_park_rule[M_park_count] = static_cast<int>(rule);
+                ++M_park_count;
             }
-            if (is_listed || is_parked) {
-                continue;
-            }
-            M_parked[M_park_count] = PlayerRef(p.side(), p.unum());
-            M_park_spots[M_park_count] = park.area.draw();
-            M_park_rule[M_park_count] = static_cast<int>(rule);
-            ++M_park_count;
         }
     }
 
@@ -430,42 +487,52 @@ void DrillRunner::setUp(const GlobalWorldModel& world, const GameTime& now)
     }
     M_restart_clock = false;
     if (M_drill.place_ball) {
-        M_actions.moveBall(M_ball_spot, ball.velocity);
+        M_actions.moveBall(M_ball_spot, M_ball_vel);
     }
     if (M_drill.play_mode != PM_Null) {
         M_actions.changeMode(M_drill.play_mode);
     }
 
-    // Facing a point P is (spot - P).th() - 180: towards the centre that is spot.th() - 180.
-    auto place = [&](const PlayerRef& who, const Vector2D& spot, const Facing& facing) {
-        const std::string& team = teamName(world, who.side);
-        AngleDeg angle;
-        switch (facing.kind) {
-        case Facing::NONE:
-            // the server takes a velocity only after a direction: the player's own keeps its
-            // facing as the move stops it
-            if (const GlobalPlayerObject* p = findPlayer(world, who)) {
-                angle = p->body();
-            }
-            break;
-        case Facing::ANGLE:
-            angle = AngleDeg(facing.angle);
-            break;
-        case Facing::POINT:
-            angle = (spot - facing.point).th() - 180.0;
-            break;
-        case Facing::BALL:
-            angle = (spot - M_ball_spot).th() - 180.0;
-            break;
-        }
-        M_actions.movePlayer(team, who.unum, spot, angle);
+    // The direction a player keeps: its own as last seen (the server takes a velocity only
+    // after a direction, so the move that stops it carries one all the same).
+    auto ownBody = [&world](const PlayerRef& who) {
+        const GlobalPlayerObject* p = findPlayer(world, who);
+        return p ? p->body() : AngleDeg();
     };
-    for (std::size_t i = 0; i < listed; ++i) {
-        const PlayerPlacement& p = M_drill.players[i];
-        place(p.player, M_spots[i], p.facing);
+    M_move_count = 0;
+    if (replay) {
+        for (const SetupPlayer& p : replay->players) {
+            const PlayerRef who(p.side, p.unum);
+            if ((p.side != LEFT && p.side != RIGHT) || teamName(world, p.side).empty()) {
+                continue;
+            }
+            sendMove(world, who, p.pos, p.body ? AngleDeg(*p.body) : ownBody(who), p.parked);
+        }
     }
-    for (int i = 0; i < M_park_count; ++i) {
-        place(M_parked[i], M_park_spots[i], M_drill.parking[M_park_rule[i]].facing);
+    else {
+        // Facing a point P is (spot - P).th() - 180: towards the centre that is spot.th() - 180.
+        auto facingOf = [&](const PlayerRef& who, const Vector2D& spot, const Facing& facing) {
+            switch (facing.kind) {
+            case Facing::NONE:
+                break;
+            case Facing::ANGLE:
+                return AngleDeg(facing.angle);
+            case Facing::POINT:
+                return (spot - facing.point).th() - 180.0;
+            case Facing::BALL:
+                return (spot - M_ball_spot).th() - 180.0;
+            }
+            return ownBody(who);
+        };
+        for (std::size_t i = 0; i < listed; ++i) {
+            const PlayerPlacement& p = M_drill.players[i];
+            sendMove(world, p.player, M_spots[i], facingOf(p.player, M_spots[i], p.facing), false);
+        }
+        for (int i = 0; i < M_park_count; ++i) {
+            const Facing& facing = M_drill.parking[M_park_rule[i]].facing;
+            sendMove(world, M_parked[i], M_park_spots[i],
+                     facingOf(M_parked[i], M_park_spots[i], facing), true);
+        }
     }
 
     if (!M_drill.say.empty()) {
@@ -484,11 +551,28 @@ void DrillRunner::setUp(const GlobalWorldModel& world, const GameTime& now)
         M_last_toucher = ball.at_player;
         M_last_unum[sideIndex(ball.at_player.side)] = ball.at_player.unum;
     }
+    M_actions.episodeSetUp(M_episode);
 }
 
 void DrillRunner::launch(const GlobalWorldModel& world, long cycle)
 {
     const Launch& launch = M_drill.launch;
+
+    const SetupRecord* const replay = replayedSetup();
+    if (replay && replay->launch) {
+        // as recorded: the same numbers give the same velocity as the run that drew them
+        M_launch_target = replay->launch->target;
+        const double deviation = replay->launch->deviation;
+        const AngleDeg direction = (M_launch_target - M_ball_spot).th() + deviation;
+        const double speed = replay->launch->speed;
+        M_actions.moveBall(M_ball_spot, Vector2D::polar2vector(speed, direction));
+        M_episode.launch_cycle = cycle;
+        M_episode.launch_speed = speed;
+        M_episode.launch_deviation = deviation;
+        M_phase = Phase::WATCHING;
+        M_actions.episodeLaunched(M_episode);
+        return;
+    }
 
     Vector2D target = launch.target_point;
     if (launch.at_player) {
@@ -513,10 +597,40 @@ void DrillRunner::launch(const GlobalWorldModel& world, long cycle)
     const double speed = drawSpeed(launch);
     M_actions.moveBall(M_ball_spot, Vector2D::polar2vector(speed, direction));
 
+    M_launch_target = target;
     M_episode.launch_cycle = cycle;
     M_episode.launch_speed = speed;
     M_episode.launch_deviation = deviation;
     M_phase = Phase::WATCHING;
+    M_actions.episodeLaunched(M_episode);
+}
+
+void DrillRunner::setupRecord(SetupRecord& record) const
+{
+    record.drill.assign(M_drill.name);
+    record.episode = M_episode.number;
+    record.ball_pos = M_ball_spot;
+    record.ball_vel = M_ball_vel;
+    record.players.resize(static_cast<std::size_t>(M_move_count));
+    for (int i = 0; i < M_move_count; ++i) {
+        const Move& move = M_moves[static_cast<std::size_t>(i)];
+        SetupPlayer& p = record.players[static_cast<std::size_t>(i)];
+        p.side = move.player.side;
+        p.unum = move.player.unum;
+        p.pos = move.pos;
+        p.body = move.body;
+        p.parked = move.parked;
+    }
+    if (M_episode.launched()) {
+        SetupLaunch launch;
+        launch.target = M_launch_target;
+        launch.speed = M_episode.launch_speed;
+        launch.deviation = M_episode.launch_deviation;
+        record.launch = launch;
+    }
+    else {
+        record.launch.reset();
+    }
 }
 
 void DrillRunner::watchBall(const GlobalWorldModel& world, long cycle)
@@ -728,6 +842,10 @@ void DrillRunner::endEpisode(const EndFound& found)
     M_actions.episodeEnded(M_episode);
     // the episodes asked for are the drill's: an interrupted one measured nothing
     if (M_episode_limit > 0 && M_finished - M_interrupted >= M_episode_limit) {
+        M_phase = Phase::FINISHED;
+    }
+    // each replayed set-up is one episode, whatever its end
+    if (M_replay && static_cast<std::size_t>(M_finished) >= M_replay->size()) {
         M_phase = Phase::FINISHED;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <brela/drill/drill.h>
 #include <brela/drill/outcome.h>
+#include <brela/drill/setup_log.h>
 #include <brela/geom/angle_deg.h>
 #include <brela/geom/vector_2d.h>
 #include <brela/util/game_mode.h>
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace brela {
 
@@ -47,6 +49,12 @@ public:
     virtual void notice(const std::string& text) = 0;
     //! an episode has ended (its record is complete)
     virtual void episodeEnded(const Episode& episode) = 0;
+
+    //! an episode's set-up has gone out, the drill's say included; again for a repeated
+    //! set-up of the same episode (restart_on_touch). Nothing by default.
+    virtual void episodeSetUp(const Episode& /*episode*/) {}
+    //! the episode's ball has been launched. Nothing by default.
+    virtual void episodeLaunched(const Episode& /*episode*/) {}
 };
 
 class DrillRunner
@@ -98,6 +106,22 @@ private:
     std::array<int, 2 * MAX_PLAYER> M_park_rule; //!< index into Drill::parking
     int M_park_count;
 
+    //! a player's move as the current set-up sent it
+    struct Move
+    {
+        PlayerRef player;
+        Vector2D pos;
+        double body = 0.0; //!< degrees
+        bool parked = false;
+    };
+    std::array<Move, 2 * MAX_PLAYER> M_moves; //!< in the order sent
+    int M_move_count;
+    Vector2D M_ball_vel;      //!< the velocity the set-up gave the ball
+    Vector2D M_launch_target; //!< of the current episode's launch
+
+    //! the set-ups played instead of drawn ones (not owned); null: draw
+    const std::vector<SetupRecord>* M_replay;
+
     std::array<Call, MAX_CALLS> M_calls;
     int M_call_count;
     //! the referee ended the match: time over, or the end of a drawn regular time
@@ -128,6 +152,30 @@ public:
 
     //! ends the run now (phase FINISHED): no further set-up; an open episode stays open
     void finish() { M_phase = Phase::FINISHED; }
+
+    /*!
+      Plays these set-ups, in order, instead of drawing them: episode k is set up as
+      setups[k - 1] (its repeated set-ups too), with no draw at all: the ball's spot and
+      velocity, each recorded player's spot and body direction (every recorded player is
+      moved, listed, parked or neither; one of a side whose team is not known is left out),
+      and at the launch the recorded speed and deviation towards the recorded target (a set-up
+      recorded without a launch gets a drawn one). The run ends (phase FINISHED) once the
+      last of them has ended. Set before the first step; setups must outlive the runner; null
+      draws again.
+    */
+    void setReplay(const std::vector<SetupRecord>* setups) { M_replay = setups; }
+    bool replaying() const { return M_replay != nullptr; }
+
+    /*!
+      The current episode's set-up as sent, into record: the drill's name, the episode, the
+      ball's spot and velocity, every moved player (side, number, spot, the body direction its
+      move carried, parked or not) in the order moved, and the launch once there was one
+      (none before). The seed is left as it is. record's storage is reused: no allocation
+      once it has held a set-up as large.
+    */
+    void setupRecord(SetupRecord& record) const;
+    //! where the current episode's launch was aimed, before its deviation
+    const Vector2D& launchTarget() const { return M_launch_target; }
 
     //! a referee play-mode call, as heard; kept for the next step
     void refereeCall(const GameMode& mode, long cycle);
@@ -165,6 +213,11 @@ private:
 
     bool playersReady(const GlobalWorldModel& world, std::string* reason) const;
     void setUp(const GlobalWorldModel& world, const GameTime& now);
+    //! the set-up replayed for the episode being set up; null when drawing
+    const SetupRecord* replayedSetup() const;
+    //! one player's move, sent and kept for setupRecord()
+    void sendMove(const GlobalWorldModel& world, const PlayerRef& who, const Vector2D& pos,
+                  const AngleDeg& body, bool parked);
     void launch(const GlobalWorldModel& world, long cycle);
     //! who touched the ball in this step: the first player the view marks as having kicked,
     //! else the nearest with the ball within its kickable area; also the captured count

@@ -320,9 +320,10 @@ private:
 };
 
 bool readLines(std::istream& in, const std::string& name, std::vector<SetupRecord>& records,
-               std::string& error)
+               std::string& error, std::vector<long>* lines)
 {
     std::vector<SetupRecord> read;
+    std::vector<long> read_lines;
     RecordReader reader;
     std::string line;
     long number = 0;
@@ -358,6 +359,7 @@ bool readLines(std::istream& in, const std::string& name, std::vector<SetupRecor
         }
         previous_line = number;
         read.push_back(std::move(r));
+        read_lines.push_back(number);
     }
     if (in.bad()) {
         error = name + ": cannot be read";
@@ -368,6 +370,9 @@ bool readLines(std::istream& in, const std::string& name, std::vector<SetupRecor
         return false;
     }
     records.swap(read);
+    if (lines) {
+        lines->swap(read_lines);
+    }
     return true;
 }
 
@@ -442,11 +447,11 @@ void SetupLog::format(const SetupRecord& record, std::string& line)
 }
 
 bool parseSetupLog(const std::string& text, const std::string& name,
-                   std::vector<SetupRecord>& records, std::string& error)
+                   std::vector<SetupRecord>& records, std::string& error, std::vector<long>* lines)
 {
     try {
         std::istringstream in(text);
-        return readLines(in, name, records, error);
+        return readLines(in, name, records, error, lines);
     }
     catch (const std::exception& e) {
         error = name + ": " + printable(e.what());
@@ -454,7 +459,8 @@ bool parseSetupLog(const std::string& text, const std::string& name,
     }
 }
 
-bool readSetupLog(const std::string& path, std::vector<SetupRecord>& records, std::string& error)
+bool readSetupLog(const std::string& path, std::vector<SetupRecord>& records, std::string& error,
+                  std::vector<long>* lines)
 {
     try {
         errno = 0;
@@ -465,7 +471,7 @@ bool readSetupLog(const std::string& path, std::vector<SetupRecord>& records, st
                     (err != 0 ? std::string(": ") + std::strerror(err) : std::string());
             return false;
         }
-        return readLines(in, path, records, error);
+        return readLines(in, path, records, error, lines);
     }
     catch (const std::exception& e) {
         error = path + ": " + printable(e.what());

@@ -85,13 +85,16 @@ public:
   not JSON (then "FILE:LINE:COLUMN: not JSON: ..."), a missing, unknown or mistyped key, a
   number not finite or outside -1000..1000, a unum outside 1..11, a side not "l" or "r", a
   player listed twice, an episode below 1 or not above the previous line's, no set-up at all.
-  Blank lines are skipped. Nothing is thrown.
+  Blank lines are skipped. Nothing is thrown. With lines, it gets each record's line number in
+  the file, for the reader's own later refusals.
 */
-bool readSetupLog(const std::string& path, std::vector<SetupRecord>& records, std::string& error);
+bool readSetupLog(const std::string& path, std::vector<SetupRecord>& records, std::string& error,
+                  std::vector<long>* lines = nullptr);
 
 //! the same from a text in memory; name stands for the file in error lines
 bool parseSetupLog(const std::string& text, const std::string& name,
-                   std::vector<SetupRecord>& records, std::string& error);
+                   std::vector<SetupRecord>& records, std::string& error,
+                   std::vector<long>* lines = nullptr);
 
 /*!
   The episodes picked to be replayed, as an option gives them: "3,10-12" is 3, 10, 11 and 12.

@@ -3,6 +3,7 @@
 #include <brela/coach/global_object.h>
 #include <brela/coach/global_world_model.h>
 #include <brela/trainer/trainer_command.h>
+#include <brela/util/game_mode.h>
 #include <brela/util/game_time.h>
 
 #include <fcntl.h>
@@ -184,6 +185,20 @@ bool StateLog::open(const std::string& path)
 
 bool StateLog::write(const GlobalWorldModel& world, const GameTime& now, int episode, PlayMode mode)
 {
+    return write(world, now, episode, playModeName(mode));
+}
+
+bool StateLog::write(const GlobalWorldModel& world, const GameTime& now, int episode,
+                     const GameMode& mode)
+{
+    const PlayMode server_mode = mode.getServerPlayMode();
+    return write(world, now, episode,
+                 server_mode != PM_MAX ? playModeName(server_mode) : mode.refereeText());
+}
+
+bool StateLog::write(const GlobalWorldModel& world, const GameTime& now, int episode,
+                     const char* name)
+{
     if (M_fd < 0) {
         return false;
     }
@@ -192,8 +207,9 @@ bool StateLog::write(const GlobalWorldModel& world, const GameTime& now, int epi
     putI32(rec + CYCLE_AT, now.cycle());
     putI32(rec + STOPPED_AT, now.stopped());
     putI32(rec + EPISODE_AT, episode);
-    const char* const name = playModeName(mode);
-    std::memcpy(rec + MODE_AT, name, std::min(std::strlen(name), MODE_SIZE));
+    if (name) {
+        std::memcpy(rec + MODE_AT, name, ::strnlen(name, MODE_SIZE));
+    }
 
     const GlobalBallObject& ball = world.ball();
     putF64(rec + BALL_AT, ball.pos().x);

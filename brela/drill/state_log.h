@@ -28,6 +28,7 @@
 
 namespace brela {
 
+class GameMode;
 class GameTime;
 class GlobalWorldModel;
 
@@ -73,6 +74,14 @@ public:
       then, and while the log is closed, write returns false.
     */
     bool write(const GlobalWorldModel& world, const GameTime& now, int episode, PlayMode mode);
+    //! the same with the mode's name as it is (its first 24 bytes)
+    bool write(const GlobalWorldModel& world, const GameTime& now, int episode, const char* mode);
+    /*!
+      The same with the mode as the trainer heard it: its name as a trainer sets it, and the
+      referee's text for what a trainer cannot set ("goalie_catch_ball_l", "time_extended").
+    */
+    bool write(const GlobalWorldModel& world, const GameTime& now, int episode,
+               const GameMode& mode);
 
     //! writes the buffered records and the count; false (reported) when that fails
     bool flush();

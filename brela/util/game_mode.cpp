@@ -14,8 +14,11 @@ class MapHolder
 {
 private:
     GameMode::PlayModeMap M_map;
+    //! each mode's text, by type and side (right, neutral, left): the first of its texts added
+    const char* M_texts[GameMode::MODE_MAX][3];
 
     MapHolder();
+    void add(const char* text, GameMode::Type type, SideID side);
 
 public:
     MapHolder(const MapHolder&) = delete;
@@ -28,77 +31,101 @@ public:
     }
 
     const GameMode::PlayModeMap& get() const { return M_map; }
+    const char* text(GameMode::Type type, SideID side) const
+    {
+        const int t = static_cast<int>(type);
+        const int s = static_cast<int>(side) + 1;
+        return (0 <= t && t < GameMode::MODE_MAX && 0 <= s && s < 3) ? M_texts[t][s] : "";
+    }
 };
+
+void MapHolder::add(const char* text, GameMode::Type type, SideID side)
+{
+    M_map[text] = GameMode::Pair(type, side);
+    const char*& name = M_texts[type][static_cast<int>(side) + 1];
+    if (name[0] == '\0') {
+        name = text;
+    }
+}
 
 MapHolder::MapHolder()
 {
     typedef GameMode GM;
-    GameMode::PlayModeMap& m = M_map;
+    for (auto& texts : M_texts) {
+        for (const char*& text : texts) {
+            text = "";
+        }
+    }
+    // The first text of a mode is its name (play_on before drop_ball, free_kick_r before
+    // foul_l): the order below matters.
 
-    m["before_kick_off"] = GM::Pair(GM::BeforeKickOff, NEUTRAL);
-    m["time_over"] = GM::Pair(GM::TimeOver, NEUTRAL);
-    m["play_on"] = GM::Pair(GM::PlayOn, NEUTRAL);
-    m["kick_off_l"] = GM::Pair(GM::KickOff_, LEFT);
-    m["kick_off_r"] = GM::Pair(GM::KickOff_, RIGHT);
-    m["kick_in_l"] = GM::Pair(GM::KickIn_, LEFT);
-    m["kick_in_r"] = GM::Pair(GM::KickIn_, RIGHT);
-    m["free_kick_l"] = GM::Pair(GM::FreeKick_, LEFT);
-    m["free_kick_r"] = GM::Pair(GM::FreeKick_, RIGHT);
-    m["corner_kick_l"] = GM::Pair(GM::CornerKick_, LEFT);
-    m["corner_kick_r"] = GM::Pair(GM::CornerKick_, RIGHT);
-    m["goal_kick_l"] = GM::Pair(GM::GoalKick_, LEFT);
-    m["goal_kick_r"] = GM::Pair(GM::GoalKick_, RIGHT);
+    add("before_kick_off", GM::BeforeKickOff, NEUTRAL);
+    add("time_over", GM::TimeOver, NEUTRAL);
+    add("play_on", GM::PlayOn, NEUTRAL);
+    add("kick_off_l", GM::KickOff_, LEFT);
+    add("kick_off_r", GM::KickOff_, RIGHT);
+    add("kick_in_l", GM::KickIn_, LEFT);
+    add("kick_in_r", GM::KickIn_, RIGHT);
+    add("free_kick_l", GM::FreeKick_, LEFT);
+    add("free_kick_r", GM::FreeKick_, RIGHT);
+    add("corner_kick_l", GM::CornerKick_, LEFT);
+    add("corner_kick_r", GM::CornerKick_, RIGHT);
+    add("goal_kick_l", GM::GoalKick_, LEFT);
+    add("goal_kick_r", GM::GoalKick_, RIGHT);
     // A dropped ball restarts play at once.
-    m["drop_ball"] = GM::Pair(GM::PlayOn, NEUTRAL);
-    m["offside_l"] = GM::Pair(GM::OffSide_, LEFT);
-    m["offside_r"] = GM::Pair(GM::OffSide_, RIGHT);
-    m["penalty_kick_l"] = GM::Pair(GM::PenaltyKick_, LEFT);
-    m["penalty_kick_r"] = GM::Pair(GM::PenaltyKick_, RIGHT);
-    m["first_half_over"] = GM::Pair(GM::FirstHalfOver, NEUTRAL);
-    m["pause"] = GM::Pair(GM::Pause, NEUTRAL);
-    m["human_judge"] = GM::Pair(GM::Human, NEUTRAL);
-    m["foul_charge_l"] = GM::Pair(GM::FoulCharge_, LEFT);
-    m["foul_charge_r"] = GM::Pair(GM::FoulCharge_, RIGHT);
-    m["foul_push_l"] = GM::Pair(GM::FoulPush_, LEFT);
-    m["foul_push_r"] = GM::Pair(GM::FoulPush_, RIGHT);
-    m["foul_multiple_attack_l"] = GM::Pair(GM::FoulMultipleAttacker_, LEFT);
-    m["foul_multiple_attack_r"] = GM::Pair(GM::FoulMultipleAttacker_, RIGHT);
-    m["foul_ballout_l"] = GM::Pair(GM::FoulBallOut_, LEFT);
-    m["foul_ballout_r"] = GM::Pair(GM::FoulBallOut_, RIGHT);
-    m["back_pass_l"] = GM::Pair(GM::BackPass_, LEFT);
-    m["back_pass_r"] = GM::Pair(GM::BackPass_, RIGHT);
-    m["free_kick_fault_l"] = GM::Pair(GM::FreeKickFault_, LEFT);
-    m["free_kick_fault_r"] = GM::Pair(GM::FreeKickFault_, RIGHT);
-    m["catch_fault_l"] = GM::Pair(GM::CatchFault_, LEFT);
-    m["catch_fault_r"] = GM::Pair(GM::CatchFault_, RIGHT);
-    m["indirect_free_kick_l"] = GM::Pair(GM::IndFreeKick_, LEFT);
-    m["indirect_free_kick_r"] = GM::Pair(GM::IndFreeKick_, RIGHT);
-    m["penalty_setup_l"] = GM::Pair(GM::PenaltySetup_, LEFT);
-    m["penalty_setup_r"] = GM::Pair(GM::PenaltySetup_, RIGHT);
-    m["penalty_ready_l"] = GM::Pair(GM::PenaltyReady_, LEFT);
-    m["penalty_ready_r"] = GM::Pair(GM::PenaltyReady_, RIGHT);
-    m["penalty_taken_l"] = GM::Pair(GM::PenaltyTaken_, LEFT);
-    m["penalty_taken_r"] = GM::Pair(GM::PenaltyTaken_, RIGHT);
-    m["penalty_miss_l"] = GM::Pair(GM::PenaltyMiss_, LEFT);
-    m["penalty_miss_r"] = GM::Pair(GM::PenaltyMiss_, RIGHT);
-    m["penalty_score_l"] = GM::Pair(GM::PenaltyScore_, LEFT);
-    m["penalty_score_r"] = GM::Pair(GM::PenaltyScore_, RIGHT);
-    m["half_time"] = GM::Pair(GM::FirstHalfOver, NEUTRAL);
-    m["time_extended"] = GM::Pair(GM::ExtendHalf, NEUTRAL);
-    m["time_up_without_a_team"] = GM::Pair(GM::TimeOver, NEUTRAL);
-    m["time_up"] = GM::Pair(GM::TimeOver, NEUTRAL);
+    add("drop_ball", GM::PlayOn, NEUTRAL);
+    add("offside_l", GM::OffSide_, LEFT);
+    add("offside_r", GM::OffSide_, RIGHT);
+    add("penalty_kick_l", GM::PenaltyKick_, LEFT);
+    add("penalty_kick_r", GM::PenaltyKick_, RIGHT);
+    add("first_half_over", GM::FirstHalfOver, NEUTRAL);
+    add("pause", GM::Pause, NEUTRAL);
+    add("human_judge", GM::Human, NEUTRAL);
+    add("foul_charge_l", GM::FoulCharge_, LEFT);
+    add("foul_charge_r", GM::FoulCharge_, RIGHT);
+    add("foul_push_l", GM::FoulPush_, LEFT);
+    add("foul_push_r", GM::FoulPush_, RIGHT);
+    add("foul_multiple_attack_l", GM::FoulMultipleAttacker_, LEFT);
+    add("foul_multiple_attack_r", GM::FoulMultipleAttacker_, RIGHT);
+    add("foul_ballout_l", GM::FoulBallOut_, LEFT);
+    add("foul_ballout_r", GM::FoulBallOut_, RIGHT);
+    add("back_pass_l", GM::BackPass_, LEFT);
+    add("back_pass_r", GM::BackPass_, RIGHT);
+    add("free_kick_fault_l", GM::FreeKickFault_, LEFT);
+    add("free_kick_fault_r", GM::FreeKickFault_, RIGHT);
+    add("catch_fault_l", GM::CatchFault_, LEFT);
+    add("catch_fault_r", GM::CatchFault_, RIGHT);
+    add("indirect_free_kick_l", GM::IndFreeKick_, LEFT);
+    add("indirect_free_kick_r", GM::IndFreeKick_, RIGHT);
+    add("penalty_setup_l", GM::PenaltySetup_, LEFT);
+    add("penalty_setup_r", GM::PenaltySetup_, RIGHT);
+    add("penalty_ready_l", GM::PenaltyReady_, LEFT);
+    add("penalty_ready_r", GM::PenaltyReady_, RIGHT);
+    add("penalty_taken_l", GM::PenaltyTaken_, LEFT);
+    add("penalty_taken_r", GM::PenaltyTaken_, RIGHT);
+    add("penalty_miss_l", GM::PenaltyMiss_, LEFT);
+    add("penalty_miss_r", GM::PenaltyMiss_, RIGHT);
+    add("penalty_score_l", GM::PenaltyScore_, LEFT);
+    add("penalty_score_r", GM::PenaltyScore_, RIGHT);
+    add("half_time", GM::FirstHalfOver, NEUTRAL);
+    add("time_extended", GM::ExtendHalf, NEUTRAL);
+    add("time_up_without_a_team", GM::TimeOver, NEUTRAL);
+    add("time_up", GM::TimeOver, NEUTRAL);
     // The side named by a foul is the offender's: the free kick goes to the other team.
-    m["foul_l"] = GM::Pair(GM::FreeKick_, RIGHT);
-    m["foul_r"] = GM::Pair(GM::FreeKick_, LEFT);
-    m["goalie_catch_ball_l"] = GM::Pair(GM::GoalieCatch_, LEFT);
-    m["goalie_catch_ball_r"] = GM::Pair(GM::GoalieCatch_, RIGHT);
-    m["penalty_onfield_l"] = GM::Pair(GM::PenaltyOnfield_, LEFT);
-    m["penalty_onfield_r"] = GM::Pair(GM::PenaltyOnfield_, RIGHT);
-    m["penalty_foul_l"] = GM::Pair(GM::PenaltyFoul_, LEFT);
-    m["penalty_foul_r"] = GM::Pair(GM::PenaltyFoul_, RIGHT);
-    m["penalty_winner_l"] = GM::Pair(GM::TimeOver, NEUTRAL);
-    m["penalty_winner_r"] = GM::Pair(GM::TimeOver, NEUTRAL);
-    m["penalty_draw"] = GM::Pair(GM::TimeOver, NEUTRAL);
+    add("foul_l", GM::FreeKick_, RIGHT);
+    add("foul_r", GM::FreeKick_, LEFT);
+    add("goalie_catch_ball_l", GM::GoalieCatch_, LEFT);
+    add("goalie_catch_ball_r", GM::GoalieCatch_, RIGHT);
+    add("penalty_onfield_l", GM::PenaltyOnfield_, LEFT);
+    add("penalty_onfield_r", GM::PenaltyOnfield_, RIGHT);
+    add("penalty_foul_l", GM::PenaltyFoul_, LEFT);
+    add("penalty_foul_r", GM::PenaltyFoul_, RIGHT);
+    add("penalty_winner_l", GM::TimeOver, NEUTRAL);
+    add("penalty_winner_r", GM::TimeOver, NEUTRAL);
+    add("penalty_draw", GM::TimeOver, NEUTRAL);
+    // a goal's text carries the score ("goal_l_2"): parse() reads it apart
+    M_texts[GM::AfterGoal_][LEFT + 1] = "goal_l";
+    M_texts[GM::AfterGoal_][RIGHT + 1] = "goal_r";
 }
 
 /*!
@@ -222,6 +249,11 @@ bool GameMode::isTeamsSetPlay(const SideID team_side) const
     default:
         return false;
     }
+}
+
+const char* GameMode::refereeText() const
+{
+    return MapHolder::instance().text(M_type, M_side);
 }
 
 PlayMode GameMode::getServerPlayMode() const

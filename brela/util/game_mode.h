@@ -94,7 +94,17 @@ public:
     bool isTeamsSetPlay(const SideID team_side) const;
     bool isOurSetPlay(const SideID our_side) const { return isTeamsSetPlay(our_side); }
 
+    //! as a trainer would set it; PM_MAX for the modes a trainer cannot set (a goalie's
+    //! catch, time_extended)
     PlayMode getServerPlayMode() const;
+
+    /*!
+      The referee's text for this mode, without a goal's score: "play_on", "kick_in_l",
+      "goalie_catch_ball_r", "time_extended", "goal_l"; of a mode the referee has several texts
+      for, the first one the table lists (play_on, not drop_ball). Empty for MODE_MAX. No
+      allocation: the text lives as long as the program.
+    */
+    const char* refereeText() const;
 
     std::ostream& print(std::ostream& os) const;
 };
