@@ -264,9 +264,8 @@ TEST_F(DrillMatchE2ETest, HalfTimeInterruptsTheOpenEpisodeAndTheRunGoesOnIntoThe
 
 // A drawn regular time ends in "time_extended" and extra time on the stand-in (--extra-time): the
 // run ends there with status 0, the open episode logged as none, and the match is never
-// restarted into extra time. With the ear on the trainer hears the call; with it off it learns
-// it from a clock that stands 100 steps at the cycle where the server's parameters end regular
-// time, 6000 for the stand-in whatever its --cycles.
+// restarted into extra time. With the ear on the trainer hears the call; with it off it knows
+// the cycle from the server's parameters (the stand-in announces halves of its --cycles).
 TEST_F(DrillMatchE2ETest, ADrawnRegularTimeEndsTheRunWithStatusZero)
 {
     struct Case
@@ -287,10 +286,10 @@ TEST_F(DrillMatchE2ETest, ADrawnRegularTimeEndsTheRunWithStatusZero)
          200},
         {"ear off",
          {},
-         {},
-         "trainer: [6000, 100",
-         "] drill: the clock stands at the end of regular time (cycle 6000): the run ends",
-         6000},
+         {"--cycles", "200"},
+         "trainer: [200, ",
+         "] drill: regular time is over (cycle 200): the run ends",
+         200},
     };
     const std::string drill = clockDrill();
     for (const Case& c : cases) {

@@ -810,10 +810,10 @@ TEST(DrillRunnerTest, AnEpisodeOnAStillClockIsInterruptedAfterAHundredSteps)
     EXPECT_EQ(2u, rec.episodes.size());
 }
 
-// Unheard (the ear off), the end of regular time is a clock that stands at the cycle the
-// server's parameters end it: the run ends there with the episode open, where a clock standing
-// at half time restarts. The parameters of a match of 2 × 30 cycles, as in the capture of one.
-TEST(DrillRunnerTest, AClockStandingAtTheEndOfRegularTimeEndsTheRun)
+// Unheard (the ear off), the end of regular time is the cycle the server's parameters end it
+// at: the run ends there with the episode open, where a clock standing at half time restarts.
+// The parameters of a match of 2 × 30 cycles, as in the capture of one.
+TEST(DrillRunnerTest, TheCycleOfRegularTimesEndEndsTheRun)
 {
     ServerParam::instance().parse("(server_param (half_time 3)(simulator_step 100)"
                                   "(nr_normal_halfs 2))",
@@ -827,6 +827,9 @@ TEST(DrillRunnerTest, AClockStandingAtTheEndOfRegularTimeEndsTheRun)
         Recorder rec;
         DrillRunner runner(drill, rec);
         Pitch pitch;
+        pitch.see(GameTime(cycle - 1, 0), FREE_BALL);
+        runner.step(pitch.world, GameTime(cycle - 1, 0));
+        ASSERT_TRUE(runner.episodeOpen());
         for (long s = 0; s <= DrillRunner::STILL_CLOCK_STEPS; ++s) {
             pitch.see(GameTime(cycle, s), FREE_BALL);
             runner.step(pitch.world, GameTime(cycle, s));
@@ -840,12 +843,11 @@ TEST(DrillRunnerTest, AClockStandingAtTheEndOfRegularTimeEndsTheRun)
             EXPECT_TRUE(runner.matchOver());
             EXPECT_TRUE(rec.episodes.empty());
             EXPECT_TRUE(runner.episodeOpen());
-            EXPECT_EQ(std::vector<std::string>{"the clock stands at the end of regular time "
-                                               "(cycle 60): the run ends"},
+            EXPECT_EQ(std::vector<std::string>{"regular time is over (cycle 60): the run ends"},
                       rec.notices);
             const std::size_t commands = rec.commands.size();
-            pitch.see(GameTime(cycle, 101), FREE_BALL);
-            runner.step(pitch.world, GameTime(cycle, 101));
+            pitch.see(GameTime(cycle + 1, 0), FREE_BALL);
+            runner.step(pitch.world, GameTime(cycle + 1, 0));
             EXPECT_EQ(commands, rec.commands.size());
         }
     }

@@ -209,6 +209,22 @@ void DrillRunner::step(const GlobalWorldModel& world, const GameTime& now)
 {
     const long cycle = now.cycle();
 
+    // Regular time ends at a cycle the server's parameters fix, whatever the score. Unheard (the
+    // ear off), or heard only after this view, its end must not be overridden: a set-up's
+    // play_on would restart a drawn match into extra time.
+    if (!M_match_over) {
+        const long regular_end = regularTimeEnd();
+        if (regular_end >= 0 && cycle >= regular_end) {
+            M_match_over = true;
+            M_match_end = GameMode::TimeOver;
+            if (M_phase != Phase::FINISHED) {
+                std::ostringstream os;
+                os << "regular time is over (cycle " << cycle << "): the run ends";
+                M_actions.notice(os.str());
+            }
+        }
+    }
+
     // Time over may come in the same drain as the last view: an episode can still end on that
     // view, but nothing more is set up or launched in a match that is over.
     if (M_match_over) {
@@ -307,18 +323,6 @@ bool DrillRunner::interrupts(const GameTime& now, EndFound& found)
     const long still =
         now.cycle() == M_episode.setup_cycle ? now.stopped() - M_setup_stopped : now.stopped();
     if (!M_half_time && still < STILL_CLOCK_STEPS) {
-        return false;
-    }
-    // Unheard (the ear off), the referee's end of regular time is a clock that stands at its
-    // cycle: restarting it would play on into extra time.
-    const long regular_end = regularTimeEnd();
-    if (!M_half_time && regular_end >= 0 && now.cycle() >= regular_end) {
-        M_match_over = true;
-        M_match_end = GameMode::TimeOver;
-        std::ostringstream os;
-        os << "the clock stands at the end of regular time (cycle " << now.cycle()
-           << "): the run ends";
-        M_actions.notice(os.str());
         return false;
     }
     if (!M_half_time) {
