@@ -429,6 +429,10 @@ TEST(SimServerOptions, BadOptionsGiveOneLineAndStatusTwo)
         {{"--die-at", "0"}, "sim_server: bad value '0' for --die-at (see --help)"},
         {{"--player-port", "65536"},
          "sim_server: bad value '65536' for --player-port (see --help)"},
+        {{"--left-shoot-distance", "far"},
+         "sim_server: bad value 'far' for --left-shoot-distance (see --help)"},
+        {{"--right-shoot-distance", "121"},
+         "sim_server: bad value '121' for --right-shoot-distance (see --help)"},
         {{"--port", "7000", "--player-port", "7000"},
          "sim_server: --player-port and --port need different ports (see --help)"},
     };

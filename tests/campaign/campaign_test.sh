@@ -729,9 +729,8 @@ EOF
     ;;
 
   same_starts_real)
-    # The real trainer's set-up logs and their replay, once sample_trainer has the options.
-    help=$("$build/sample_trainer" --help 2>&1 || true)
-    grep -q -- '--replay-setups' <<<"$help" || skip "sample_trainer has no --replay-setups yet"
+    # The real trainer's set-up logs and their replay: the same version replaying its own starts
+    # against the deterministic stand-in plays every episode again alike.
     a=$work/a b=$work/b
     run_campaign --drill "$root/drills/intercept.toml" --runs 2 --jobs 2 --episodes 10 --seed 7 \
       --out "$a"
@@ -747,7 +746,34 @@ EOF
     expect_status 0
     grep -qxF "paired: B replayed A's set-ups ($b/same-starts names A)" "$work/out.txt" ||
       fail "not paired: $(cat "$work/out.txt")"
+    cmp -s <(cut -d, -f3- "$a/episodes.csv") <(cut -d, -f3- "$b/episodes.csv") ||
+      fail "a replay of the same version played otherwise: $(diff <(cut -d, -f3- "$a/episodes.csv") <(cut -d, -f3- "$b/episodes.csv") | head -n 4)"
     expect_no_leftovers "$b"
+    ;;
+
+  compare_real)
+    # Campaigns of the built trainer on the stand-in whose answer is known: one shot from 20 m
+    # against one from 35 m is told apart (fewer goals from afar), and a campaign compared with
+    # itself shows no difference at all.
+    for d in 20 35; do
+      sed -e "s/^rectangle = .*/circle = { center = [$((52 - d)).5, 0.0], radius = 2.0 }/" \
+        -e 's/^name = .*/name = "shot"/' "$root/drills/shot_on_goal.toml" >"$work/shot$d.toml"
+      grep -q "center = \[$((52 - d)).5," "$work/shot$d.toml" || fail "shot$d.toml: no spot"
+    done
+    run_campaign --drill "$work/shot20.toml" --runs 2 --jobs 2 --episodes 400 --seed 1 --out "$work/near"
+    expect_status 0
+    run_campaign --drill "$work/shot35.toml" --runs 2 --jobs 2 --episodes 400 --seed 11 --out "$work/far"
+    expect_status 0
+    run_command compare "$work/near" "$work/far"
+    expect_status 0
+    # a verdict other than "no difference shown" has a Holm-adjusted p below 0.05
+    grep -q '^goal: B lower by [0-9.]* points (95 % [0-9.]* to [0-9.]*), p [<=] 0\.0' "$work/out.txt" ||
+      fail "20 m and 35 m not told apart: $(cat "$work/out.txt")"
+    run_command compare "$work/near" "$work/near" --out "$work/self"
+    expect_status 0
+    verdicts=$(sed -n '/^verdicts/,/^$/p' "$work/out.txt" | tail -n +2 | grep .)
+    [ -n "$verdicts" ] && ! grep -vE ': no difference shown \(B − A = 0(\.0 points| cycles), ' <<<"$verdicts" ||
+      fail "a campaign differs from itself: $verdicts"
     ;;
 
   *)

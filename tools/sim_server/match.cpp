@@ -21,7 +21,6 @@ const double GOAL_AREA_LENGTH = 5.5;
 const double CHASE_STOP_DIST = 0.5; // a runner stops this close to the ball, well within reach
 const double TACKLE_CHANCE = 0.1;   // per step, for a runner within tackle reach
 
-const double SHOOT_DIST = 22.0;      // from the goal's centre
 const double SHOT_ERROR_DEG = 6.0;   // enough to miss a post now and then from afar
 const double PRESS_DIST = 4.0;       // an opponent this close makes the holder look for a pass
 const double OPEN_MARGIN = 3.0;      // how much more room a teammate needs to be worth the pass
@@ -119,6 +118,7 @@ Match::Match(const Physics& physics, std::vector<PlayerTypeValues> types, const 
     : M_physics(physics)
     , M_types(std::move(types))
     , M_team_names{left.name, right.name}
+    , M_shoot_distance{left.shoot_distance, right.shoot_distance}
     , M_schedule(schedule)
     , M_end_cycle(schedule.cycles)
     , M_rng(rng)
@@ -605,7 +605,7 @@ int Match::passTarget(const Player& holder, double min_openness)
 bool Match::shotTarget(const Player& p, Vector2D* target)
 {
     const Vector2D goal(PITCH_HALF_LENGTH * p.side, 0.0);
-    if (M_ball_pos.dist(goal) > SHOOT_DIST) {
+    if (M_ball_pos.dist(goal) > M_shoot_distance[p.side > 0 ? 0 : 1]) {
         return false;
     }
     // the far side from the keeper, well inside the post

@@ -51,6 +51,8 @@ struct TeamSetup
     int players = 11;       //!< numbered 1 to players, unless unums says otherwise
     int goalie = 1;         //!< the goalkeeper's uniform number; 0: none
     std::vector<int> unums; //!< when not empty: exactly these uniform numbers take the field
+    //! how near the goal's centre its players shoot: the knob that makes two versions of a team
+    double shoot_distance = 22.0;
 };
 
 //! the match's clock: when the referee calls half time and the end
@@ -112,6 +114,7 @@ private:
     Physics M_physics;
     std::vector<PlayerTypeValues> M_types;
     std::string M_team_names[2];   //!< left, right
+    double M_shoot_distance[2];    //!< left, right
     std::vector<Player> M_players; //!< the left team first, each in uniform number order
     Schedule M_schedule;
     long M_end_cycle; //!< of regular time, then of extra time

@@ -161,7 +161,8 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
             "--drop",          "--duplicate",    "--reorder",          "--garbage",
             "--garbage-kinds", "--pause-at",     "--pause-seconds",    "--restart-at",
             "--left-goalie",   "--right-goalie", "--drop-first",       "--drill",
-            "--half-time",     "--die-at",       "--player-port",
+            "--half-time",     "--die-at",       "--player-port",      "--left-shoot-distance",
+            "--right-shoot-distance",
         };
         bool known = false;
         for (const char* name : S_valued) {
@@ -208,6 +209,12 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& opts, std::
             (arg == "--left-goalie" ? opts.left_goalie : opts.right_goalie) =
                 static_cast<int>(number);
             (arg == "--left-goalie" ? left_given : right_given).goalie = true;
+        }
+        else if (arg == "--left-shoot-distance" || arg == "--right-shoot-distance") {
+            double metres = 0.0;
+            ok = toSeconds(value, &metres) && metres <= 120.0;
+            (arg == "--left-shoot-distance" ? opts.left_shoot_distance
+                                            : opts.right_shoot_distance) = metres;
         }
         else if (arg == "--drill") {
             brela::Drill drill;
@@ -389,6 +396,9 @@ void printUsage(std::ostream& os)
           "                         is dropped\n"
           "  --seed N               seed of all random draws (default: from the clock)\n"
           "  --log FILE             write one line per notable event to FILE\n"
+          "  --left-shoot-distance M, --right-shoot-distance M\n"
+          "                         how near the goal's centre that team shoots (default\n"
+          "                         22 m): two values make two versions of a team\n"
           "  --max-seconds S        stop after S seconds of wall time; a match under way\n"
           "                         ends there with the referee's time_over\n"
           "  --idle-exit-seconds S  stop when the registered trainer is silent for S seconds\n"

@@ -22,6 +22,8 @@ struct Options
     std::string right_team = "RightTeam";
     int left_players = 11;
     int right_players = 11;
+    double left_shoot_distance = 22.0; //!< metres from the goal's centre
+    double right_shoot_distance = 22.0;
     int left_goalie = 1; //!< uniform number of the goalkeeper; 0: none
     int right_goalie = 1;
     //! when not empty: exactly these uniform numbers take the field (a drill's players)

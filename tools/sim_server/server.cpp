@@ -138,9 +138,9 @@ Server::Server(const Options& opts)
 std::unique_ptr<Match> Server::newMatch()
 {
     const TeamSetup left{M_opts.left_team, M_opts.left_players, M_opts.left_goalie,
-                         M_opts.left_unums};
+                         M_opts.left_unums, M_opts.left_shoot_distance};
     const TeamSetup right{M_opts.right_team, M_opts.right_players, M_opts.right_goalie,
-                          M_opts.right_unums};
+                          M_opts.right_unums, M_opts.right_shoot_distance};
     const Schedule schedule{M_opts.cycles, M_opts.half_time, M_opts.extra_time};
     return std::make_unique<Match>(Physics::from(M_sparam), M_types, left, right, schedule, M_rng,
                                    *this);
