@@ -175,7 +175,9 @@ std::string wrap(const std::string& text, int width)
         for (const char c : word) {
             length += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
         }
-        if (column > 0 && column + 1 + length > width) {
+        // "95 %" stays on one line
+        const bool glued = word == "%";
+        if (column > 0 && column + 1 + length > width && !glued) {
             out += '\n';
             column = 0;
         }
