@@ -3,7 +3,9 @@
 // exactly the episode signals the episode log accounts for. Every wait bounded, every child
 // killed when its test ends.
 
+#include "e2e/drill_match.h"
 #include "e2e/programs.h"
+#include "e2e/stand_in.h"
 #include "e2e/trainer_process.h"
 #include "test_support.h"
 
@@ -12,17 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,108 +25,20 @@ using brela_test::fileContents;
 using brela_test::splitLines;
 using brela_test::startsWith;
 using brela_test::TempDir;
-using e2e::simProgram;
+using e2e::drillFile;
+using e2e::MatchRun;
+using e2e::RUN_WAIT_MSEC;
 using e2e::TrainerProcess;
 using e2e::trainerProgram;
 
 namespace {
 
-const int RUN_WAIT_MSEC = 120000;
-
-std::string drillFile(const std::string& name)
-{
-    return std::string(BRELA_DRILLS_DIR) + "/" + name;
-}
-
-std::vector<std::string> split(const std::string& row)
-{
-    std::vector<std::string> fields;
-    std::istringstream in(row);
-    std::string field;
-    while (std::getline(in, field, ',')) {
-        fields.push_back(field);
-    }
-    return fields;
-}
-
-//! the stand-in on free ports, seeded, logging to log
-struct Sim
-{
-    TrainerProcess process;
-    int port = 0;
-    int player_port = 0;
-
-    Sim(const std::string& log, std::vector<std::string> args)
-        : process(simProgram(), withCommon(log, args))
-    {
-        port = e2e::announcedPort(process);
-        const std::string head = "sim_server: player port ";
-        e2e::waitUntil(
-            [&] {
-                for (const std::string& line : splitLines(process.out())) {
-                    if (startsWith(line, head)) {
-                        player_port = std::atoi(line.c_str() + head.size());
-                    }
-                }
-                return player_port > 0 || process.wait(0);
-            },
-            5000);
-    }
-
-    static std::vector<std::string> withCommon(const std::string& log,
-                                               const std::vector<std::string>& args)
-    {
-        std::vector<std::string> all = {"--port",
-                                        "0",
-                                        "--player-port",
-                                        "0",
-                                        "--synch",
-                                        "--seed",
-                                        "5",
-                                        "--log",
-                                        log,
-                                        "--max-seconds",
-                                        "100",
-                                        "--idle-exit-seconds",
-                                        "3"};
-        all.insert(all.end(), args.begin(), args.end());
-        return all;
-    }
-};
-
-struct MatchRun
-{
-    int status = -1;
-    std::vector<std::string> sim_log;
-    std::vector<std::string> err;
-};
-
 //! one match of the stand-in (with a drill's players) against sample_trainer playing it
 MatchRun play(TempDir& dir, const std::string& drill, const std::vector<std::string>& more)
 {
-    MatchRun run;
-    const std::string log = dir.file("sim.log");
-    Sim sim(log, {"--drill", drill});
-    EXPECT_GT(sim.port, 0) << sim.process.err();
-    std::vector<std::string> args = {"-h",
-                                     "127.0.0.1",
-                                     "-p",
-                                     std::to_string(sim.port),
-                                     "-t",
-                                     "LeftTeam",
-                                     "--server_wait_seconds",
-                                     "2",
-                                     "--drill",
-                                     drill};
-    args.insert(args.end(), more.begin(), more.end());
-    TrainerProcess trainer(trainerProgram(), args);
-    EXPECT_TRUE(trainer.wait(RUN_WAIT_MSEC)) << "the trainer did not end by itself";
-    EXPECT_TRUE(sim.process.wait(RUN_WAIT_MSEC)) << "the simulator did not end";
-    run.status = trainer.exitStatus();
-    run.sim_log = splitLines(fileContents(log));
-    run.err = trainer.errLines();
-    std::remove(log.c_str());
-    return run;
+    return e2e::play(dir, trainerProgram(),
+                     e2e::withArgs({"-t", "LeftTeam", "--drill", drill}, more),
+                     {"--player-port", "0", "--synch", "--drill", drill});
 }
 
 //! the text of each command of the simulator's log that starts with what
@@ -162,18 +69,10 @@ std::string lineOf(const brela::SetupRecord& record)
     return line;
 }
 
-class DrillDataE2ETest : public testing::Test
+class DrillDataE2ETest : public e2e::ProgramsTest
 {
 protected:
     TempDir M_dir;
-
-    void SetUp() override
-    {
-        if (::access(trainerProgram().c_str(), X_OK) != 0 ||
-            ::access(simProgram().c_str(), X_OK) != 0) {
-            GTEST_SKIP() << "needs " << trainerProgram() << " and " << simProgram();
-        }
-    }
 };
 
 // The intercept drill (drawn spots, a drawn launch) against the seeded stand-in in synchronous
@@ -188,7 +87,7 @@ TEST_F(DrillDataE2ETest, AReplayedSetUpLogRepeatsTheRun)
     const MatchRun drawn =
         play(M_dir, drill,
              {"--seed", "31", "--episodes", "12", "--episode-log", csv, "--setup-log", setups});
-    EXPECT_EQ(0, drawn.status);
+    EXPECT_EQ(0, drawn.trainer_status);
     const std::string drawn_rows = fileContents(csv);
     ASSERT_EQ(13u, splitLines(drawn_rows).size()) << drawn_rows;
     const std::vector<brela::SetupRecord> records = readSetups(setups);
@@ -203,7 +102,7 @@ TEST_F(DrillDataE2ETest, AReplayedSetUpLogRepeatsTheRun)
     const MatchRun replayed = play(M_dir, drill,
                                    {"--seed", "31", "--replay-setups", setups, "--episode-log",
                                     replay_csv, "--setup-log", replay_setups});
-    EXPECT_EQ(0, replayed.status);
+    EXPECT_EQ(0, replayed.trainer_status);
     EXPECT_EQ(drawn_rows, fileContents(replay_csv));
     EXPECT_EQ(fileContents(setups), fileContents(replay_setups));
     EXPECT_EQ(drawn.sim_log, replayed.sim_log) << "the same commands in the same cycles";
@@ -218,7 +117,7 @@ TEST_F(DrillDataE2ETest, PickedSetUpsArePlayedAsRecorded)
     const std::string setups = M_dir.file("drawn.jsonl");
     const MatchRun drawn =
         play(M_dir, drill, {"--seed", "8", "--episodes", "8", "--setup-log", setups});
-    EXPECT_EQ(0, drawn.status);
+    EXPECT_EQ(0, drawn.trainer_status);
     const std::vector<brela::SetupRecord> records = readSetups(setups);
     ASSERT_EQ(8u, records.size());
 
@@ -227,7 +126,7 @@ TEST_F(DrillDataE2ETest, PickedSetUpsArePlayedAsRecorded)
     const MatchRun picked = play(M_dir, drill,
                                  {"--replay-setups", setups, "--replay-episodes", "2,5-7",
                                   "--episode-log", csv, "--setup-log", picked_setups});
-    EXPECT_EQ(0, picked.status);
+    EXPECT_EQ(0, picked.trainer_status);
     EXPECT_EQ(5u, splitLines(fileContents(csv)).size()) << "the header and four episodes";
 
     const std::vector<brela::SetupRecord> again = readSetups(picked_setups);
@@ -255,50 +154,6 @@ TEST_F(DrillDataE2ETest, PickedSetUpsArePlayedAsRecorded)
     }
 }
 
-//! a player client of the stand-in: registers, then reads what it hears
-class Listener
-{
-private:
-    int M_fd;
-    sockaddr_in M_server;
-
-public:
-    explicit Listener(int port)
-        : M_fd(::socket(AF_INET, SOCK_DGRAM, 0))
-    {
-        std::memset(&M_server, 0, sizeof(M_server));
-        M_server.sin_family = AF_INET;
-        M_server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        M_server.sin_port = htons(static_cast<std::uint16_t>(port));
-    }
-    ~Listener() { ::close(M_fd); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    void send(const std::string& text)
-    {
-        const std::string bytes = text + '\0';
-        ::sendto(M_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&M_server),
-                 sizeof(M_server));
-    }
-
-    //! the next message without its zero byte; false after timeout_ms of silence
-    bool receive(std::string& text, int timeout_ms)
-    {
-        pollfd p = {M_fd, POLLIN, 0};
-        if (::poll(&p, 1, timeout_ms) <= 0) {
-            return false;
-        }
-        char buf[8192];
-        const ssize_t n = ::recv(M_fd, buf, sizeof(buf), 0);
-        if (n <= 0) {
-            return false;
-        }
-        text.assign(buf, ::strnlen(buf, static_cast<std::size_t>(n)));
-        return true;
-    }
-};
-
 // A player of the left team hears every signal of a run with --signals, in synchronous mode
 // too: for each row of the episode log a set-up (with its cycle), a launch when there was one
 // (with its cycle) and an end with the row's outcome, cause and cycles; an episode the end of
@@ -319,24 +174,25 @@ TEST_F(DrillDataE2ETest, APlayerHearsTheSignalsTheEpisodeLogAccountsFor)
         const std::string drill = drillFile(c.file);
         const std::string log = M_dir.file("sim.log");
         const std::string csv = M_dir.file("episodes.csv");
-        Sim sim(log, {"--drill", drill});
+        e2e::StandIn sim(
+            e2e::standInArgs(log, {"--player-port", "0", "--synch", "--drill", drill}));
         ASSERT_GT(sim.player_port, 0) << sim.process.out();
-        Listener player(sim.player_port);
+        e2e::StandInClient player(sim.player_port);
         player.send("(init LeftTeam (version 18))");
         std::string text;
         ASSERT_TRUE(player.receive(text, 5000));
         ASSERT_TRUE(startsWith(text, "(init l 1 ")) << text;
 
-        TrainerProcess trainer(trainerProgram(),
-                               {"-h", "127.0.0.1", "-p", std::to_string(sim.port), "-t", "LeftTeam",
-                                "--server_wait_seconds", "2", "--drill", drill, "--seed", "3",
-                                "--episodes", std::to_string(c.episodes), "--episode-log", csv,
-                                "--signals"});
+        TrainerProcess trainer(
+            trainerProgram(),
+            e2e::trainerArgs(sim.port,
+                             {"-t", "LeftTeam", "--drill", drill, "--seed", "3", "--episodes",
+                              std::to_string(c.episodes), "--episode-log", csv, "--signals"}));
         // read while the trainer plays, so that no datagram waits long in the socket
         std::vector<std::string> heard;
         for (int idle = 0, polls = 0; idle < 10 && polls < RUN_WAIT_MSEC / 50; ++polls) {
             if (player.receive(text, 50)) {
-                heard.push_back(text);
+                heard.push_back(text.substr(0, text.find('\0')));
                 idle = 0;
             }
             else if (trainer.wait(0)) {
@@ -354,7 +210,7 @@ TEST_F(DrillDataE2ETest, APlayerHearsTheSignalsTheEpisodeLogAccountsFor)
         bool launched = false;
         for (const std::string& row : rows) {
             // drill,episode,setup_cycle,launch_cycle,end_cycle,cycles,outcome,side,unum,...
-            const std::vector<std::string> f = split(row);
+            const std::vector<std::string> f = e2e::csvFields(row);
             ASSERT_EQ(11u, f.size()) << row;
             const std::string head = "(drill " + f[0] + " episode " + f[1] + " ";
             expected.push_back(f[2] + " " + head + "setup)");

@@ -1,32 +1,31 @@
 // The drill's results end to end: sample_trainer and the stand-in simulator sim_server as child
 // processes on loopback, every wait bounded, every child killed when its test ends.
 
+#include "e2e/drill_match.h"
 #include "e2e/programs.h"
+#include "e2e/stand_in.h"
 #include "e2e/trainer_process.h"
+#include "loopback_peer.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+using brela_test::countOf;
 using brela_test::splitLines;
 using brela_test::startsWith;
 using brela_test::TempDir;
-using e2e::simProgram;
 using e2e::TrainerProcess;
 using e2e::trainerProgram;
 using e2e::waitUntil;
@@ -34,11 +33,6 @@ using e2e::waitUntil;
 namespace {
 
 const int EXIT_WAIT_MSEC = 30000;
-
-bool executable(const std::string& path)
-{
-    return ::access(path.c_str(), X_OK) == 0;
-}
 
 std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines,
                                            const std::string& prefix)
@@ -52,43 +46,18 @@ std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines
     return found;
 }
 
-long countOf(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::count(lines.begin(), lines.end(), line);
-}
-
 // sim_server on a free port of its choosing, its clock driven by the trainer's "(done)".
-class Simulator
+struct Simulator : e2e::StandIn
 {
-private:
-    std::unique_ptr<TrainerProcess> M_proc;
-    int M_port;
-
-public:
     explicit Simulator(unsigned seed)
-        : M_port(0)
-    {
-        M_proc.reset(new TrainerProcess(simProgram(),
-                                        {"--port", "0", "--synch", "--seed", std::to_string(seed),
-                                         "--left-team", "LeftTeam", "--idle-exit-seconds", "3"}));
-        M_port = e2e::announcedPort(*M_proc);
-    }
-
-    int port() const { return M_port; }
+        : StandIn({"--port", "0", "--synch", "--seed", std::to_string(seed), "--left-team",
+                   "LeftTeam", "--idle-exit-seconds", "3"})
+    {}
 };
 
 std::vector<std::string> trainerArgs(int port, const std::vector<std::string>& more)
 {
-    std::vector<std::string> args = {"--host",
-                                     "127.0.0.1",
-                                     "--port",
-                                     std::to_string(port),
-                                     "-t",
-                                     "LeftTeam",
-                                     "--server_wait_seconds",
-                                     "2"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
+    return e2e::trainerArgs(port, e2e::withArgs({"-t", "LeftTeam"}, more));
 }
 
 // The rows of an episode log, checked to be whole: the header, then rows of 12 fields, each
@@ -113,18 +82,10 @@ std::vector<std::string> wholeRows(const std::string& text)
     return rows;
 }
 
-class DrillE2ETest : public testing::Test
+class DrillE2ETest : public e2e::ProgramsTest
 {
 protected:
     TempDir M_dir;
-
-    void SetUp() override
-    {
-        if (!executable(trainerProgram()) || !executable(simProgram())) {
-            GTEST_SKIP() << "needs " << trainerProgram() << " and " << simProgram()
-                         << " (the build's tools)";
-        }
-    }
 };
 
 struct SeededRun
@@ -141,9 +102,9 @@ SeededRun runSeeded(const std::string& csv_path, unsigned seed,
 {
     SeededRun run;
     Simulator sim(20240611);
-    EXPECT_GT(sim.port(), 0) << "sim_server did not start";
+    EXPECT_GT(sim.port, 0) << "sim_server did not start";
     std::vector<std::string> args = trainerArgs(
-        sim.port(), {"--seed", std::to_string(seed), "--episode-log", csv_path, "--episodes", "6"});
+        sim.port, {"--seed", std::to_string(seed), "--episode-log", csv_path, "--episodes", "6"});
     args.insert(args.end(), more.begin(), more.end());
     TrainerProcess trainer(trainerProgram(), args);
     EXPECT_TRUE(trainer.wait(EXIT_WAIT_MSEC)) << "the trainer did not end by itself";
@@ -221,8 +182,8 @@ TEST_F(DrillE2ETest, AKilledRunKeepsEveryFinishedEpisode)
     for (const Case& c : cases) {
         const std::string csv = M_dir.file("killed" + std::to_string(c.signal) + ".csv");
         Simulator sim(5);
-        ASSERT_GT(sim.port(), 0) << "sim_server did not start";
-        TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), {"--episode-log", csv}));
+        ASSERT_GT(sim.port, 0) << "sim_server did not start";
+        TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port, {"--episode-log", csv}));
         ASSERT_TRUE(waitUntil(
             [&csv] { return splitLines(brela_test::fileContents(csv)).size() >= 4; }, 20000))
             << "no three episodes written: " << brela_test::fileContents(csv);
@@ -255,43 +216,9 @@ TEST_F(DrillE2ETest, AKilledRunKeepsEveryFinishedEpisode)
     }
 }
 
-// A local UDP port that nobody answers on.
-class SilentPort
-{
-private:
-    int M_fd;
-    int M_port;
-
-public:
-    SilentPort()
-        : M_fd(::socket(AF_INET, SOCK_DGRAM, 0))
-        , M_port(0)
-    {
-        sockaddr_in addr = sockaddr_in();
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        if (M_fd >= 0 && ::bind(M_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-            ::getsockname(M_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        {
-            M_port = ntohs(addr.sin_port);
-        }
-    }
-    ~SilentPort()
-    {
-        if (M_fd >= 0) {
-            ::close(M_fd);
-        }
-    }
-    SilentPort(const SilentPort&) = delete;
-    SilentPort& operator=(const SilentPort&) = delete;
-
-    int port() const { return M_port; }
-};
-
 TEST_F(DrillE2ETest, ABadValueStopsTheRunLikeAnyOtherOption)
 {
-    SilentPort silent;
+    const LoopbackPeer silent; // a local UDP port that nobody answers on
     ASSERT_GT(silent.port(), 0);
 
     // An option of the trainer's own, rejected the same way, is the reference.
@@ -341,8 +268,8 @@ TEST_F(DrillE2ETest, DrillOptionsComeFromTheConfigurationFileToo)
     const std::string conf = M_dir.file("drill.conf");
     std::ofstream(conf) << "# the drill\nseed : 77\nepisode-log = " << csv << "\nepisodes 2\n";
     Simulator sim(20240611);
-    ASSERT_GT(sim.port(), 0) << "sim_server did not start";
-    TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), {"--trainer-config", conf}));
+    ASSERT_GT(sim.port, 0) << "sim_server did not start";
+    TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port, {"--trainer-config", conf}));
     ASSERT_TRUE(trainer.wait(EXIT_WAIT_MSEC)) << "the run did not end after its episodes";
     EXPECT_EQ(0, trainer.exitStatus());
     EXPECT_EQ(2u, wholeRows(brela_test::fileContents(csv)).size());
@@ -379,15 +306,15 @@ TEST_F(DrillE2ETest, HelpListsTheDrillOptionsAfterTheScenariosOwn)
 TEST_F(DrillE2ETest, AnEpisodeLogThatCannotBeOpenedRefusesTheRun)
 {
     Simulator sim(9);
-    ASSERT_GT(sim.port(), 0) << "sim_server did not start";
+    ASSERT_GT(sim.port, 0) << "sim_server did not start";
     const std::vector<std::vector<std::string>> drills = {
-        {}, {"--drill", std::string(BRELA_DRILLS_DIR) + "/intercept.toml"}};
+        {}, {"--drill", e2e::drillFile("intercept.toml")}};
     for (const std::vector<std::string>& drill : drills) {
         SCOPED_TRACE(drill.empty() ? "the program's own drill" : drill[1]);
         std::vector<std::string> more = {"--episode-log", "/nonexistent-folder/episodes.csv",
                                          "--episodes", "2"};
         more.insert(more.end(), drill.begin(), drill.end());
-        TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), more));
+        TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port, more));
         ASSERT_TRUE(trainer.wait(EXIT_WAIT_MSEC));
         EXPECT_EQ(1, trainer.exitStatus());
 

@@ -2,119 +2,42 @@
 // drill in code, against the stand-in simulator sim_server; every wait bounded, every child
 // killed when its test ends.
 
+#include "e2e/drill_match.h"
 #include "e2e/programs.h"
 #include "e2e/trainer_process.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-using brela_test::fileContents;
-using brela_test::splitLines;
 using brela_test::startsWith;
 using brela_test::TempDir;
-using e2e::simProgram;
+using e2e::drillFile;
+using e2e::EpisodeRow;
+using e2e::MatchRun;
+using e2e::play;
+using e2e::RUN_WAIT_MSEC;
 using e2e::TrainerProcess;
 using e2e::trainerProgram;
 
 namespace {
 
-const int RUN_WAIT_MSEC = 120000;
-
-std::string drillFile(const std::string& name)
-{
-    return std::string(BRELA_DRILLS_DIR) + "/" + name;
-}
-
-std::vector<std::string> split(const std::string& row)
-{
-    std::vector<std::string> fields;
-    std::istringstream in(row);
-    std::string field;
-    while (std::getline(in, field, ',')) {
-        fields.push_back(field);
-    }
-    return fields;
-}
-
-struct MatchRun
-{
-    int trainer_status = -1;
-    int sim_status = -1;
-    std::vector<std::string> sim_log;
-    std::vector<std::string> rows; //!< of the episode log, without the header
-    std::vector<std::string> out;
-    std::vector<std::string> err;
-};
-
-/*
-  One match of the seeded stand-in simulator against a program; the program's arguments get
-  the simulator's port where they say PORT. sim_args are added to the simulator's own.
-*/
-MatchRun play(TempDir& dir, const std::string& program, std::vector<std::string> args,
-              const std::vector<std::string>& sim_args, const std::string& csv = std::string())
-{
-    MatchRun run;
-    const std::string log = dir.file("sim" + std::to_string(::getpid()) + ".log");
-    std::vector<std::string> sim_all = {
-        "--port", "0", "--seed", "5", "--log", log, "--max-seconds", "100", "--idle-exit-seconds",
-        "3"};
-    sim_all.insert(sim_all.end(), sim_args.begin(), sim_args.end());
-    TrainerProcess sim(simProgram(), sim_all);
-    const int port = e2e::announcedPort(sim);
-    EXPECT_GT(port, 0) << sim.err();
-    for (std::string& a : args) {
-        if (a == "PORT") {
-            a = std::to_string(port);
-        }
-    }
-    TrainerProcess peer(program, args);
-    EXPECT_TRUE(peer.wait(RUN_WAIT_MSEC)) << "the program did not end by itself";
-    EXPECT_TRUE(sim.wait(RUN_WAIT_MSEC)) << "the simulator did not end";
-    run.trainer_status = peer.exitStatus();
-    run.sim_status = sim.exitStatus();
-    run.sim_log = splitLines(fileContents(log));
-    std::remove(log.c_str());
-    if (!csv.empty()) {
-        run.rows = splitLines(fileContents(csv));
-        if (!run.rows.empty()) {
-            run.rows.erase(run.rows.begin());
-        }
-    }
-    run.out = peer.outLines();
-    run.err = peer.errLines();
-    return run;
-}
-
+//! sample_trainer's options for team LeftTeam, then more
 std::vector<std::string> trainerArgs(const std::vector<std::string>& more)
 {
-    std::vector<std::string> args = {
-        "-h", "127.0.0.1", "-p", "PORT", "-t", "LeftTeam", "--server_wait_seconds", "2"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
+    return e2e::withArgs({"-t", "LeftTeam"}, more);
 }
 
-class DrillLayerE2ETest : public testing::Test
+class DrillLayerE2ETest : public e2e::ProgramsTest
 {
 protected:
     TempDir M_dir;
-
-    void SetUp() override
-    {
-        if (::access(trainerProgram().c_str(), X_OK) != 0 ||
-            ::access(simProgram().c_str(), X_OK) != 0) {
-            GTEST_SKIP() << "needs " << trainerProgram() << " and " << simProgram();
-        }
-    }
 };
 
 // The program's own drill and the same drill as a file: against the seeded simulator in
@@ -158,9 +81,9 @@ TEST_F(DrillLayerE2ETest, TheInterceptFileRepeatsTheProgramsOwnDrill)
     ASSERT_GE(own.rows.size(), 20u);
     ASSERT_EQ(own.rows.size(), file.rows.size());
     for (std::size_t i = 0; i < own.rows.size(); ++i) {
-        SCOPED_TRACE(own.rows[i] + " / " + file.rows[i]);
-        const std::vector<std::string> a = split(own.rows[i]);
-        const std::vector<std::string> b = split(file.rows[i]);
+        SCOPED_TRACE(own.rows[i].text + " / " + file.rows[i].text);
+        const std::vector<std::string>& a = own.rows[i].f;
+        const std::vector<std::string>& b = file.rows[i].f;
         ASSERT_EQ(12u, a.size());
         ASSERT_EQ(11u, b.size());
         EXPECT_EQ("intercept", b[0]);
@@ -180,8 +103,7 @@ TEST_F(DrillLayerE2ETest, TheInterceptFileRepeatsTheProgramsOwnDrill)
 // end-of-run hook runs after the summary.
 TEST_F(DrillLayerE2ETest, ADrillInCodeStopsItselfAndItsEndHookRuns)
 {
-    const MatchRun run = play(M_dir, BRELA_CUSTOM_DRILL,
-                              {"-h", "127.0.0.1", "-p", "PORT", "--server_wait_seconds", "2"},
+    const MatchRun run = play(M_dir, BRELA_CUSTOM_DRILL, {},
                               {"--synch", "--left-players", "1", "--right-players", "1"});
     EXPECT_EQ(0, run.trainer_status);
     std::vector<std::string> shots;
@@ -306,13 +228,13 @@ TEST_F(DrillLayerE2ETest, EachBuiltInDrillPlaysInBothModesAndItsSummaryAgreesWit
             ASSERT_EQ(static_cast<std::size_t>(mode.episodes), run.rows.size());
             std::map<std::string, int> counts;
             for (std::size_t i = 0; i < run.rows.size(); ++i) {
-                const std::vector<std::string> f = split(run.rows[i]);
-                ASSERT_EQ(11u, f.size()) << run.rows[i];
+                const std::vector<std::string>& f = run.rows[i].f;
+                ASSERT_EQ(11u, f.size()) << run.rows[i].text;
                 EXPECT_EQ(drill.name, f[0]);
                 EXPECT_EQ(std::to_string(i + 1), f[1]);
                 EXPECT_NE(drill.outcomes.end(),
                           std::find(drill.outcomes.begin(), drill.outcomes.end(), f[6]))
-                    << run.rows[i];
+                    << run.rows[i].text;
                 EXPECT_LT(std::stol(f[2]), std::stol(f[4])) << "set up before its end";
                 EXPECT_EQ(std::to_string(std::stol(f[4]) - std::stol(f[2])), f[5]);
                 ++counts[f[6]];
@@ -342,9 +264,9 @@ TEST_F(DrillLayerE2ETest, AHalfFieldAttackOf3000CyclesEndsInAtLeastFourWays)
     EXPECT_EQ(0, run.sim_status);
 
     std::map<std::string, int> counts;
-    for (const std::string& row : run.rows) {
-        const std::vector<std::string> f = split(row);
-        ASSERT_EQ(11u, f.size()) << row;
+    for (const EpisodeRow& row : run.rows) {
+        const std::vector<std::string>& f = row.f;
+        ASSERT_EQ(11u, f.size()) << row.text;
         if (f[6] != "none") { // the episode the end of the match cut short
             ++counts[f[6]];
         }

@@ -2,6 +2,7 @@
 // the stand-in simulator sim_server with half time, extra time and a death mid-match; every
 // wait bounded, every child killed when its test ends.
 
+#include "e2e/drill_match.h"
 #include "e2e/programs.h"
 #include "e2e/trainer_process.h"
 #include "e2e/udp_tap.h"
@@ -13,14 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,31 +32,14 @@ TEST(DrillMatchE2E, NotBuilt)
 
 namespace {
 
-using brela_test::fileContents;
-using brela_test::splitLines;
+using brela_test::countOf;
+using brela_test::endsWith;
 using brela_test::startsWith;
 using brela_test::TempDir;
-using e2e::simProgram;
-using e2e::TrainerProcess;
+using e2e::drillFile;
+using e2e::EpisodeRow;
+using e2e::MatchRun;
 using e2e::trainerProgram;
-
-const int RUN_WAIT_MSEC = 120000;
-
-std::string drillFile(const std::string& name)
-{
-    return std::string(BRELA_DRILLS_DIR) + "/" + name;
-}
-
-bool endsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-long countOf(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::count(lines.begin(), lines.end(), line);
-}
 
 long countMatching(const std::vector<std::string>& lines, const std::string& head,
                    const std::string& tail)
@@ -69,78 +49,18 @@ long countMatching(const std::vector<std::string>& lines, const std::string& hea
     });
 }
 
-//! a row of an episode log; the accessors read a drill's
-struct Row
-{
-    std::string text;
-    std::vector<std::string> f; //!< drill,episode,setup_cycle,launch_cycle,end_cycle,...
-
-    const std::string& outcome() const { return f.at(6); }
-    long setup() const { return std::stol(f.at(2)); }
-    //! -1 for an episode still open at the end of the run
-    long end() const { return f.at(4) == "none" ? -1 : std::stol(f.at(4)); }
-};
-
-struct MatchRun
-{
-    int trainer_status = -1;
-    std::vector<std::string> sim_log;
-    std::vector<Row> rows;
-    std::vector<std::string> csv_lines; //!< the episode log as written, header and all
-    std::vector<std::string> err;
-    std::vector<e2e::Tapped> tapped; //!< with a tap: the exchange, in order
-};
-
 /*
   One match of the seeded stand-in simulator (sim_args added to its own, later ones winning)
   against sample_trainer (args, the simulator's port added), with an episode log; with tap,
-  the exchange between them is recorded.
+  the exchange between them is recorded. The stand-in ends cleanly.
 */
 MatchRun play(TempDir& dir, const std::vector<std::string>& args,
               const std::vector<std::string>& sim_args, bool tap = false)
 {
-    MatchRun run;
-    const std::string log = dir.file("sim.log");
     const std::string csv = dir.file("episodes.csv");
-    std::remove(csv.c_str());
-    std::vector<std::string> sim_all = {
-        "--port", "0", "--seed", "5", "--log", log, "--max-seconds", "100", "--idle-exit-seconds",
-        "3"};
-    sim_all.insert(sim_all.end(), sim_args.begin(), sim_args.end());
-    TrainerProcess sim(simProgram(), sim_all);
-    const int port = e2e::announcedPort(sim);
-    EXPECT_GT(port, 0) << sim.err();
-    std::unique_ptr<e2e::UdpTap> relay(tap ? new e2e::UdpTap(port) : nullptr);
-
-    std::vector<std::string> all = {"-h",
-                                    "127.0.0.1",
-                                    "-p",
-                                    std::to_string(relay ? relay->port() : port),
-                                    "--server_wait_seconds",
-                                    "2",
-                                    "--episode-log",
-                                    csv};
-    all.insert(all.end(), args.begin(), args.end());
-    TrainerProcess trainer(trainerProgram(), all);
-    EXPECT_TRUE(trainer.wait(RUN_WAIT_MSEC)) << "the trainer did not end by itself";
-    EXPECT_TRUE(sim.wait(RUN_WAIT_MSEC)) << "the simulator did not end";
-    EXPECT_EQ(0, sim.exitStatus()) << sim.err();
-    if (relay) {
-        run.tapped = relay->stop();
-    }
-    run.trainer_status = trainer.exitStatus();
-    run.sim_log = splitLines(fileContents(log));
-    run.csv_lines = splitLines(fileContents(csv));
-    for (std::size_t i = 1; i < run.csv_lines.size(); ++i) {
-        Row row;
-        row.text = run.csv_lines[i];
-        std::istringstream in(row.text);
-        for (std::string field; std::getline(in, field, ',');) {
-            row.f.push_back(field);
-        }
-        run.rows.push_back(row);
-    }
-    run.err = trainer.errLines();
+    MatchRun run = e2e::play(dir, trainerProgram(), e2e::withArgs({"--episode-log", csv}, args),
+                             sim_args, csv, tap);
+    EXPECT_EQ(0, run.sim_status) << run.sim_err;
     return run;
 }
 
@@ -160,18 +80,10 @@ long stepOf(const std::vector<std::string>& sim_log, const std::string& event)
     return -1;
 }
 
-class DrillMatchE2ETest : public testing::Test
+class DrillMatchE2ETest : public e2e::ProgramsTest
 {
 protected:
     TempDir M_dir;
-
-    void SetUp() override
-    {
-        if (::access(trainerProgram().c_str(), X_OK) != 0 ||
-            ::access(simProgram().c_str(), X_OK) != 0) {
-            GTEST_SKIP() << "needs " << trainerProgram() << " and " << simProgram();
-        }
-    }
 
     /*
       A drill whose episodes end only by the clock: left 1 placed 60 m from the ball at rest, and
@@ -315,7 +227,7 @@ TEST_F(DrillMatchE2ETest, ADrawnRegularTimeEndsTheRunWithStatusZero)
         }
 
         ASSERT_GE(run.rows.size(), 2u);
-        const Row& open = run.rows.back();
+        const EpisodeRow& open = run.rows.back();
         EXPECT_EQ("none", open.outcome()) << open.text;
         EXPECT_EQ(-1, open.end()) << open.text;
         EXPECT_LT(open.setup(), c.end) << open.text;

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,32 +34,12 @@ namespace {
 using Ms = std::chrono::milliseconds;
 using SteadyClock = std::chrono::steady_clock;
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        result.push_back(line);
-    }
-    return result;
-}
-
+using brela_test::endsWith;
+using brela_test::fileContents;
+using brela_test::normalizedDeg;
+using brela_test::splitLines;
 using brela_test::startsWith;
-
-bool endsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
+using brela_test::TempDir;
 using e2e::TrainerProcess;
 
 //! the child's exit status, or -1 when it is still running after the time-out
@@ -69,17 +48,6 @@ int finished(TrainerProcess& child, int timeout_ms)
     return child.wait(timeout_ms) ? child.exitStatus() : -1;
 }
 
-struct TempDir
-{
-    std::string path;
-    TempDir()
-    {
-        char name[] = "/tmp/sim_e2e_XXXXXX";
-        path = ::mkdtemp(name) ? name : "/tmp";
-    }
-    ~TempDir() { ::rmdir(path.c_str()); }
-};
-
 struct Variant
 {
     const char* version;
@@ -87,17 +55,6 @@ struct Variant
     int compression;
     int synch_timeout_ms;
 };
-
-double normalized(double deg)
-{
-    while (deg > 180.0) {
-        deg -= 360.0;
-    }
-    while (deg < -180.0) {
-        deg += 360.0;
-    }
-    return deg;
-}
 
 //! one command the simulator logged, with the step in which it arrived
 struct Logged
@@ -109,7 +66,7 @@ struct Logged
 std::vector<Logged> loggedCommands(const std::string& log)
 {
     std::vector<Logged> commands;
-    for (const std::string& line : lines(log)) {
+    for (const std::string& line : splitLines(log)) {
         long step = 0;
         long cycle = 0;
         int at = 0;
@@ -137,7 +94,7 @@ std::string portText(TrainerProcess& sim)
 void runDrill(const Variant& v)
 {
     TempDir dir;
-    const std::string log_path = dir.path + "/sim.log";
+    const std::string log_path = dir.file("sim.log");
     TrainerProcess sim(BRELA_SIM_SERVER,
                        {"--port", "0", "--synch", "--synch-timeout-ms",
                         std::to_string(v.synch_timeout_ms), "--seed", "17", "--cycles", "1000",
@@ -160,7 +117,7 @@ void runDrill(const Variant& v)
     const int status = finished(trainer, 90000);
     const auto elapsed = SteadyClock::now() - start;
     EXPECT_EQ(finished(sim, 10000), 0) << sim.err();
-    const std::string log = readFile(log_path);
+    const std::string log = fileContents(log_path);
     ::unlink(log_path.c_str());
     ASSERT_EQ(status, 0) << trainer.err();
     EXPECT_LT(elapsed, std::chrono::seconds(60));
@@ -173,7 +130,7 @@ void runDrill(const Variant& v)
     int compressions = 0;
     int waits = 0;
     int unknown_ends = 0;
-    for (const std::string& line : lines(trainer.err())) {
+    for (const std::string& line : splitLines(trainer.err())) {
         if (line == "trainer: send init") {
             ++inits;
         }
@@ -209,7 +166,7 @@ void runDrill(const Variant& v)
     std::vector<std::string> sent;
     int set_lines = 0;
     int start_lines = 0;
-    for (const std::string& line : lines(trainer.out())) {
+    for (const std::string& line : splitLines(trainer.out())) {
         if (startsWith(line, "OK send command [") && line.back() == ']') {
             sent.push_back(line.substr(17, line.size() - 18));
         }
@@ -257,7 +214,7 @@ void runDrill(const Variant& v)
             EXPECT_EQ(static_cast<int>(sent[i + 3].size()), consumed) << "at rest: " << sent[i + 3];
             EXPECT_NEAR(std::hypot(x, y), 20.0, 1e-3) << sent[i + 3];
             bearing = std::atan2(y, x) * 180.0 / M_PI;
-            EXPECT_NEAR(normalized(body - (bearing - 180.0)), 0.0, 1e-3) << sent[i + 3];
+            EXPECT_NEAR(normalizedDeg(body - (bearing - 180.0)), 0.0, 1e-3) << sent[i + 3];
             EXPECT_EQ(sent[i + 4], "(say move player)");
             if (first_reset_step < 0) {
                 first_reset_step = step;
@@ -276,7 +233,7 @@ void runDrill(const Variant& v)
         EXPECT_GE(speed, 2.0 - 1e-4) << sent[i];
         EXPECT_LT(speed, 3.0 + 1e-4) << sent[i];
         const double dir = std::atan2(vy, vx) * 180.0 / M_PI;
-        EXPECT_LE(std::fabs(normalized(dir - bearing)), 50.0 + 1e-3) << sent[i];
+        EXPECT_LE(std::fabs(normalizedDeg(dir - bearing)), 50.0 + 1e-3) << sent[i];
         EXPECT_GE(step - first_reset_step, 4) << "launch " << launches << " at step " << step;
         first_reset_step = -1;
         ++launches;
@@ -317,9 +274,9 @@ TEST(SimEndToEnd, DrillRunsWithTheOlderMessageForms)
 namespace {
 
 //! the simulator's event log of one synchronous match against the given client
-std::string matchLog(const TempDir& dir, const char* client, std::vector<std::string> args)
+std::string matchLog(TempDir& dir, const char* client, std::vector<std::string> args)
 {
-    const std::string log_path = dir.path + "/replay_sim.log";
+    const std::string log_path = dir.file("replay_sim.log");
     TrainerProcess sim(BRELA_SIM_SERVER, {"--port", "0", "--synch", "--seed", "5", "--cycles",
                                           "300", "--log", log_path, "--max-seconds", "60"});
     const std::string port = portText(sim);
@@ -332,7 +289,7 @@ std::string matchLog(const TempDir& dir, const char* client, std::vector<std::st
     TrainerProcess peer(client, args);
     EXPECT_EQ(finished(peer, 60000), 0) << peer.err();
     EXPECT_EQ(finished(sim, 10000), 0) << sim.err();
-    const std::string log = readFile(log_path);
+    const std::string log = fileContents(log_path);
     ::unlink(log_path.c_str());
     return log;
 }
@@ -348,7 +305,7 @@ TEST(SimEndToEnd, AReplayOfTheTrainersCommandsPlaysTheSameMatch)
         matchLog(dir, BRELA_SAMPLE_TRAINER,
                  {"-h", "127.0.0.1", "-p", "PORT", "-t", "LeftTeam", "--server_wait_seconds", "1"});
     ASSERT_GE(loggedCommands(recorded).size(), 100u);
-    const std::string commands = dir.path + "/commands.log";
+    const std::string commands = dir.file("commands.log");
     {
         std::ofstream out(commands);
         out << recorded;
@@ -361,7 +318,7 @@ TEST(SimEndToEnd, AReplayOfTheTrainersCommandsPlaysTheSameMatch)
         if (*mode != '\0') {
             args.push_back(mode);
         }
-        EXPECT_EQ(lines(matchLog(dir, BRELA_SYNCH_CLIENT, args)), lines(recorded));
+        EXPECT_EQ(splitLines(matchLog(dir, BRELA_SYNCH_CLIENT, args)), splitLines(recorded));
     }
     ::unlink(commands.c_str());
 }

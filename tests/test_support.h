@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,18 @@ inline std::string unescape(const std::string& line)
 inline bool startsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+inline bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// How many of the lines are this one, whole.
+inline long countOf(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::count(lines.begin(), lines.end(), line);
 }
 
 // Every message of a captured log, one a line, escapes undone.
@@ -205,6 +218,19 @@ public:
     std::vector<std::string> out() const { return splitLines(M_out.str()); }
     std::vector<std::string> err() const { return splitLines(M_err.str()); }
 };
+
+// An angle in degrees brought into [-180, 180]; apart from the library's own, so that a check
+// does not share a fault of what it checks.
+inline double normalizedDeg(double deg)
+{
+    while (deg > 180.0) {
+        deg -= 360.0;
+    }
+    while (deg < -180.0) {
+        deg += 360.0;
+    }
+    return deg;
+}
 
 // Reports name the source line they come from, which moves with every edit: the digits right
 // after each occurrence of `after` become `mark`.

@@ -2,6 +2,7 @@
 // loopback UDP, with the program's standard output and standard error read back from files.
 
 #include "e2e/fixture_lines.h"
+#include "e2e/programs.h"
 #include "e2e/scripted_server.h"
 #include "e2e/trainer_process.h"
 
@@ -17,9 +18,12 @@
 #include <thread>
 #include <vector>
 
+using brela_test::countOf;
+using brela_test::normalizedDeg;
 using e2e::Datagram;
 using e2e::ScriptedServer;
 using e2e::TrainerProcess;
+using e2e::withArgs;
 
 namespace {
 
@@ -88,18 +92,6 @@ std::vector<std::string> baseArgs(const ScriptedServer& server)
             "1"};
 }
 
-std::vector<std::string> withArgs(std::vector<std::string> args,
-                                  const std::vector<std::string>& more)
-{
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
-long countOf(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::count(lines.begin(), lines.end(), line);
-}
-
 // Index of the first line equal to line at or after from; -1 when there is none.
 long indexOf(const std::vector<std::string>& lines, const std::string& line, long from = 0)
 {
@@ -161,17 +153,6 @@ std::vector<std::string> thinkStep(ScriptedServer& server, const std::vector<std
     return sent;
 }
 
-double normalizeDeg(double deg)
-{
-    while (deg > 180.0) {
-        deg -= 360.0;
-    }
-    while (deg < -180.0) {
-        deg += 360.0;
-    }
-    return deg;
-}
-
 double bearingDeg(double x, double y)
 {
     return std::atan2(y, x) * 180.0 / M_PI;
@@ -213,7 +194,7 @@ PlayerMove expectReset(const std::vector<std::string>& sent)
     EXPECT_EQ("(change_mode play_on)", sent[2]);
     m = parsePlayerMove(sent[3]);
     EXPECT_NEAR(20.0, std::hypot(m.x, m.y), 1e-3);
-    EXPECT_NEAR(0.0, normalizeDeg(m.body - (bearingDeg(m.x, m.y) - 180.0)), 1e-3);
+    EXPECT_NEAR(0.0, normalizedDeg(m.body - (bearingDeg(m.x, m.y) - 180.0)), 1e-3);
     EXPECT_EQ("(say move player)", sent[4]);
     return m;
 }
@@ -230,7 +211,7 @@ void expectLaunch(const std::string& text, const PlayerMove& spot)
     const double speed = std::hypot(vx, vy);
     EXPECT_GE(speed, 2.0 - 1e-4);
     EXPECT_LT(speed, 3.0 + 1e-4);
-    EXPECT_LE(std::fabs(normalizeDeg(bearingDeg(vx, vy) - bearingDeg(spot.x, spot.y))),
+    EXPECT_LE(std::fabs(normalizedDeg(bearingDeg(vx, vy) - bearingDeg(spot.x, spot.y))),
               50.0 + 1e-3);
 }
 
@@ -1103,7 +1084,7 @@ TEST(TrainerE2E, DrillLaunchesAtTheServerMaximumWhenNoSpeedRangeIsLeft)
         double vx = 0.0, vy = 0.0;
         ASSERT_EQ(2, std::sscanf(launch[0].c_str(), "(move (ball) 0 0 0 %lf %lf)", &vx, &vy));
         EXPECT_NEAR(std::stod(max), std::hypot(vx, vy), 1e-4);
-        EXPECT_LE(std::fabs(normalizeDeg(bearingDeg(vx, vy) - bearingDeg(spot.x, spot.y))),
+        EXPECT_LE(std::fabs(normalizedDeg(bearingDeg(vx, vy) - bearingDeg(spot.x, spot.y))),
                   50.0 + 1e-3);
         endByTimeOver(server, proc, 5);
     }

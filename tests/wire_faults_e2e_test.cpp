@@ -4,20 +4,14 @@
 // when its test ends.
 
 #include "e2e/programs.h"
+#include "e2e/stand_in.h"
 #include "e2e/trainer_process.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,48 +37,22 @@ long msecSince(SteadyClock::time_point start)
 }
 
 // sim_server on a port of its choosing, synchronous, quick to give up a lost "(done)".
-class Simulator
+struct Simulator : e2e::StandIn
 {
-private:
-    std::unique_ptr<TrainerProcess> M_proc;
-    int M_port = 0;
-
-public:
     explicit Simulator(const std::vector<std::string>& faults, const char* cycles = CYCLES)
-    {
-        std::vector<std::string> args = {"--port",   "0",
-                                         "--synch",  "--synch-timeout-ms",
-                                         "20",       "--seed",
-                                         "3",        "--cycles",
-                                         cycles,     "--left-team",
-                                         "LeftTeam", "--idle-exit-seconds",
-                                         "1",        "--max-seconds",
-                                         "60"};
-        args.insert(args.end(), faults.begin(), faults.end());
-        M_proc.reset(new TrainerProcess(simProgram(), args));
-        M_port = e2e::announcedPort(*M_proc, RUN_BOUND_MSEC);
-    }
-
-    int port() const { return M_port; }
-    TrainerProcess& process() { return *M_proc; }
+        : StandIn(e2e::withArgs({"--port", "0", "--synch", "--synch-timeout-ms", "20", "--seed",
+                                 "3", "--cycles", cycles, "--left-team", "LeftTeam",
+                                 "--idle-exit-seconds", "1", "--max-seconds", "60"},
+                                faults),
+                  RUN_BOUND_MSEC)
+    {}
 };
 
 std::vector<std::string> trainerArgs(int port, const std::vector<std::string>& more)
 {
-    std::vector<std::string> args = {"--host",
-                                     "127.0.0.1",
-                                     "--port",
-                                     std::to_string(port),
-                                     "-t",
-                                     "LeftTeam",
-                                     "--seed",
-                                     "5",
-                                     "--use_ear",
-                                     "on",
-                                     "--server_wait_seconds",
-                                     std::to_string(SERVER_WAIT_SECONDS)};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
+    return e2e::trainerArgs(
+        port, e2e::withArgs({"-t", "LeftTeam", "--seed", "5", "--use_ear", "on"}, more),
+        SERVER_WAIT_SECONDS);
 }
 
 struct Outcome
@@ -124,22 +92,22 @@ void collectTrainer(TrainerProcess& trainer, SteadyClock::time_point start, Outc
 
 void collectSimulator(Simulator& sim, Outcome* run)
 {
-    EXPECT_TRUE(sim.process().wait(RUN_BOUND_MSEC)) << "the simulator did not stop";
-    EXPECT_EQ(0, sim.process().exitStatus()) << "the simulator failed";
-    run->sim_end = lineStarting(sim.process().outLines(), "sim_server: stopped (");
-    run->sim_summary = lineStarting(sim.process().errLines(), "sim_server: faults ");
+    EXPECT_TRUE(sim.process.wait(RUN_BOUND_MSEC)) << "the simulator did not stop";
+    EXPECT_EQ(0, sim.process.exitStatus()) << "the simulator failed";
+    run->sim_end = lineStarting(sim.process.outLines(), "sim_server: stopped (");
+    run->sim_summary = lineStarting(sim.process.errLines(), "sim_server: faults ");
 }
 
 Outcome runMatch(const std::vector<std::string>& faults, const std::vector<std::string>& more = {})
 {
     Outcome run;
     Simulator sim(faults);
-    EXPECT_GT(sim.port(), 0) << "sim_server did not start";
-    if (sim.port() <= 0) {
+    EXPECT_GT(sim.port, 0) << "sim_server did not start";
+    if (sim.port <= 0) {
         return run;
     }
     const SteadyClock::time_point start = SteadyClock::now();
-    TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), more));
+    TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port, more));
     collectTrainer(trainer, start, &run);
     collectSimulator(sim, &run);
     return run;
@@ -300,18 +268,8 @@ bool mayLoseDatagrams(const std::vector<std::string>& faults)
            std::find(faults.begin(), faults.end(), "--reorder") != faults.end();
 }
 
-class WireFaultsTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (::access(trainerProgram().c_str(), X_OK) != 0 ||
-            ::access(simProgram().c_str(), X_OK) != 0) {
-            GTEST_SKIP() << "needs " << trainerProgram() << " and " << simProgram()
-                         << " (the build's tools)";
-        }
-    }
-};
+class WireFaultsTest : public e2e::ProgramsTest
+{};
 
 TEST_F(WireFaultsTest, TheDrillGoesOnThroughLostRepeatedAndReorderedDatagrams)
 {
@@ -478,12 +436,12 @@ TEST_F(WireFaultsTest, ARestartedServerEndsTheTrainerAndTakesANewOne)
 {
     // idle long enough for the forgotten trainer to give up before the next one comes
     Simulator sim({"--restart-at", "100", "--idle-exit-seconds", "5"}, "300");
-    ASSERT_GT(sim.port(), 0) << "sim_server did not start";
+    ASSERT_GT(sim.port, 0) << "sim_server did not start";
 
     Outcome first;
     const SteadyClock::time_point start = SteadyClock::now();
     {
-        TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), {}));
+        TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port, {}));
         collectTrainer(trainer, start, &first);
     }
     expectLostServer(first, "forgotten trainer");
@@ -493,7 +451,7 @@ TEST_F(WireFaultsTest, ARestartedServerEndsTheTrainerAndTakesANewOne)
     // The registration port still answers: a new trainer plays the new match to its end.
     Outcome second;
     {
-        TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port(), {}));
+        TrainerProcess trainer(trainerProgram(), trainerArgs(sim.port, {}));
         collectTrainer(trainer, SteadyClock::now(), &second);
     }
     expectCleanEnd(second, "new trainer");
@@ -502,64 +460,20 @@ TEST_F(WireFaultsTest, ARestartedServerEndsTheTrainerAndTakesANewOne)
     EXPECT_GE(second.episodes, 10);
 }
 
-// A plain UDP peer of the simulator, to look at the garbage itself.
-class RawTrainer
-{
-private:
-    int M_fd;
-    sockaddr_in M_server;
-
-public:
-    explicit RawTrainer(int port)
-        : M_fd(::socket(AF_INET, SOCK_DGRAM, 0))
-        , M_server()
-    {
-        M_server.sin_family = AF_INET;
-        M_server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        M_server.sin_port = htons(static_cast<std::uint16_t>(port));
-    }
-    ~RawTrainer() { ::close(M_fd); }
-    RawTrainer(const RawTrainer&) = delete;
-    RawTrainer& operator=(const RawTrainer&) = delete;
-
-    void send(const std::string& text)
-    {
-        ::sendto(M_fd, text.c_str(), text.size() + 1, 0,
-                 reinterpret_cast<const sockaddr*>(&M_server), sizeof(M_server));
-    }
-
-    //! the next datagram, following the server's port; empty after the time-out
-    std::string receive(int timeout_msec)
-    {
-        pollfd p = {M_fd, POLLIN, 0};
-        if (::poll(&p, 1, timeout_msec) <= 0) {
-            return std::string();
-        }
-        std::vector<char> buf(65536);
-        sockaddr_in from;
-        socklen_t len = sizeof(from);
-        const ssize_t n =
-            ::recvfrom(M_fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
-        if (n <= 0) {
-            return std::string();
-        }
-        M_server.sin_port = from.sin_port;
-        return std::string(buf.data(), static_cast<std::size_t>(n));
-    }
-};
-
 TEST_F(WireFaultsTest, OversizedGarbageIsAViewOfTheReceiveBufferSizeOrLonger)
 {
     Simulator sim({"--garbage", "1", "--garbage-kinds", "oversized"});
-    ASSERT_GT(sim.port(), 0) << "sim_server did not start";
-    RawTrainer peer(sim.port());
+    ASSERT_GT(sim.port, 0) << "sim_server did not start";
+    // a plain peer, to look at the garbage itself
+    e2e::StandInClient peer(sim.port);
     peer.send("(init (version 13))");
     peer.send("(eye on)");
 
     long at_limit = 0;
     long over = 0;
     for (int i = 0; i < 400 && over + at_limit < 60; ++i) {
-        const std::string datagram = peer.receive(2000);
+        std::string datagram;
+        peer.receive(datagram, 2000);
         ASSERT_FALSE(datagram.empty()) << "the simulator fell silent";
         if (datagram == std::string("(think)", 8)) {
             peer.send("(done)");

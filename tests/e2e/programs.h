@@ -1,11 +1,13 @@
-// Where the end-to-end tests find the programs they run, and how they wait on them. The build
-// names the programs (BRELA_SAMPLE_TRAINER, BRELA_SIM_SERVER); without that they are looked
-// for in the build folder beside the tests' folder.
+// Where the end-to-end tests find the programs they run, the options they start them with, and
+// how they wait on them. The build names the programs (BRELA_SAMPLE_TRAINER, BRELA_SIM_SERVER);
+// without that they are looked for in the build folder beside the tests' folder.
 
 #ifndef BRELA_TESTS_E2E_PROGRAMS_H
 #define BRELA_TESTS_E2E_PROGRAMS_H
 
 #include "trainer_process.h"
+
+#include <gtest/gtest.h>
 
 #include <unistd.h>
 
@@ -86,6 +88,41 @@ inline int announcedPort(TrainerProcess& sim, int timeout_msec = 5000)
         },
         timeout_msec);
     return port;
+}
+
+inline bool executable(const std::string& path)
+{
+    return ::access(path.c_str(), X_OK) == 0;
+}
+
+//! a test of both programs, skipped where the build made neither or only one of them
+class ProgramsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!executable(trainerProgram()) || !executable(simProgram())) {
+            GTEST_SKIP() << "needs " << trainerProgram() << " and " << simProgram()
+                         << " (the build's tools)";
+        }
+    }
+};
+
+//! args, then more
+inline std::vector<std::string> withArgs(std::vector<std::string> args,
+                                         const std::vector<std::string>& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+//! a trainer's options to play against the server on port of this host, then more
+inline std::vector<std::string> trainerArgs(int port, const std::vector<std::string>& more,
+                                            int server_wait_seconds = 2)
+{
+    return withArgs({"-h", "127.0.0.1", "-p", std::to_string(port), "--server_wait_seconds",
+                     std::to_string(server_wait_seconds)},
+                    more);
 }
 
 } // namespace e2e
