@@ -496,7 +496,7 @@ int progress(const Arguments& args)
         return 0;
     }
 
-    // The block, its first line blank: redrawn in place (see the README).
+    // The block, its first line blank: redrawn in place (see docs/results.md).
     std::vector<std::string> lines;
     lines.push_back(std::string());
     lines.push_back("campaign " + dir + ": " + std::to_string(done) + " of " +
