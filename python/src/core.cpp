@@ -5,7 +5,6 @@
 #include <brela/geom/vector_2d.h>
 #include <brela/trainer/trainer_command.h>
 
-#include <pybind11/numpy.h>
 #include <pybind11/operators.h>
 
 
@@ -188,9 +187,9 @@ void bindGeometry(py::module_& m)
              })
         .def(py::pickle([](const Vector2D& v) { return py::make_tuple(v.x, v.y); },
                         [](const py::tuple& t) { return vectorFromSequence(t); }));
-    py::implicitly_convertible<py::tuple, Vector2D>();
-    py::implicitly_convertible<py::list, Vector2D>();
-    py::implicitly_convertible<py::array, Vector2D>();
+    // any pair: a tuple, a list, a numpy array, the world's points; a sequence that is no pair
+    // of numbers (a text) fails the conversion, and the call its argument check
+    py::implicitly_convertible<py::sequence, Vector2D>();
 }
 
 } // namespace python

@@ -135,6 +135,8 @@ class PyAgentState
 public:
     bool M_running = false;
     std::thread::id M_thread;
+    //! the run's thread state while the client loop runs without the GIL; null while it holds it
+    PyThreadState* M_released = nullptr;
 
     virtual ~PyAgentState() = default;
 
@@ -152,6 +154,118 @@ public:
 };
 
 // -- the world -------------------------------------------------------------------------------
+
+/*
+  A point for Python: x and y, and a sequence of the two, so that it unpacks, indexes and
+  converts to Vector2D or a numpy array as a pair does. A type of the C API holding its two
+  numbers: the players' positions and velocities are made in every cycle they are read.
+*/
+struct PointObject
+{
+    PyObject_HEAD double x;
+    double y;
+};
+
+PyTypeObject* s_point_type = nullptr;
+
+//! a new Point; null with Python's error set when the allocation failed
+PyObject* newPoint(double x, double y)
+{
+    PointObject* point = PyObject_New(PointObject, s_point_type);
+    if (!point) {
+        return nullptr;
+    }
+    // a heap type's instances hold a reference to it
+    Py_INCREF(s_point_type);
+    point->x = x;
+    point->y = y;
+    return reinterpret_cast<PyObject*>(point);
+}
+
+void pointDealloc(PyObject* self)
+{
+    PyTypeObject* type = Py_TYPE(self);
+    PyObject_Free(self);
+    Py_DECREF(type);
+}
+
+PyObject* pointX(PyObject* self, void*)
+{
+    return PyFloat_FromDouble(reinterpret_cast<PointObject*>(self)->x);
+}
+
+PyObject* pointY(PyObject* self, void*)
+{
+    return PyFloat_FromDouble(reinterpret_cast<PointObject*>(self)->y);
+}
+
+Py_ssize_t pointLength(PyObject*)
+{
+    return 2;
+}
+
+PyObject* pointItem(PyObject* self, Py_ssize_t i)
+{
+    const PointObject* p = reinterpret_cast<PointObject*>(self);
+    if (i == 0) {
+        return PyFloat_FromDouble(p->x);
+    }
+    if (i == 1) {
+        return PyFloat_FromDouble(p->y);
+    }
+    PyErr_SetString(PyExc_IndexError, "Point index out of range");
+    return nullptr;
+}
+
+PyObject* pointRepr(PyObject* self)
+{
+    const PointObject* p = reinterpret_cast<PointObject*>(self);
+    const py::float_ x(p->x);
+    const py::float_ y(p->y);
+    return PyUnicode_FromFormat("Point(%R, %R)", x.ptr(), y.ptr());
+}
+
+// equal to any pair of the same numbers (a tuple, a list, a Vector2D, another point)
+PyObject* pointCompare(PyObject* self, PyObject* other, int op)
+{
+    if ((op != Py_EQ && op != Py_NE) || !PySequence_Check(other) || PyUnicode_Check(other)) {
+        Py_RETURN_NOTIMPLEMENTED;
+    }
+    const PointObject* p = reinterpret_cast<PointObject*>(self);
+    const py::tuple mine = py::make_tuple(p->x, p->y);
+    const int equal = PyObject_RichCompareBool(mine.ptr(), py::tuple(py::reinterpret_borrow<py::object>(other)).ptr(), Py_EQ);
+    if (equal < 0) {
+        PyErr_Clear();
+        Py_RETURN_NOTIMPLEMENTED;
+    }
+    return PyBool_FromLong((equal == 1) == (op == Py_EQ));
+}
+
+Py_hash_t pointHash(PyObject* self)
+{
+    const PointObject* p = reinterpret_cast<PointObject*>(self);
+    return PyObject_Hash(py::make_tuple(p->x, p->y).ptr());
+}
+
+PyGetSetDef POINT_GETSET[] = {
+    {"x", pointX, nullptr, "metres (or metres per cycle)", nullptr},
+    {"y", pointY, nullptr, "metres (or metres per cycle)", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyType_Slot POINT_SLOTS[] = {
+    {Py_tp_dealloc, reinterpret_cast<void*>(pointDealloc)},
+    {Py_tp_getset, POINT_GETSET},
+    {Py_tp_repr, reinterpret_cast<void*>(pointRepr)},
+    {Py_tp_richcompare, reinterpret_cast<void*>(pointCompare)},
+    {Py_tp_hash, reinterpret_cast<void*>(pointHash)},
+    {Py_sq_length, reinterpret_cast<void*>(pointLength)},
+    {Py_sq_item, reinterpret_cast<void*>(pointItem)},
+    {Py_tp_doc, const_cast<char*>("A point of the field (x, y), a pair.")},
+    {0, nullptr},
+};
+
+PyType_Spec POINT_SPEC = {"brela.Point", sizeof(PointObject), 0, Py_TPFLAGS_DEFAULT, POINT_SLOTS};
 
 template<class T>
 py::array_t<T> readOnlyArray(std::vector<py::ssize_t> shape, T** data)
@@ -209,10 +323,14 @@ struct WorldView
     int views_count = -1;
     py::object v_pos, v_vel, v_body, v_neck, v_side, v_unum, v_goalie, v_kicked, v_type;
 
-    // Python objects made once: the ball, a player object per slot, the players' tuple by count
-    py::object ball_object;
-    std::array<py::object, MAX_SLOTS> player_objects;
+    // The ball's and the players' view objects (slot i: row i of the arrays) and the tuples of
+    // the first n of them, made once: they refer to this world through its Python object,
+    // and release() breaks that cycle.
+    py::object ball_view;
+    std::array<py::object, MAX_SLOTS> player_views;
     std::array<py::object, MAX_SLOTS + 1> player_tuples;
+    py::object side_left = py::str("l");
+    py::object side_right = py::str("r");
 
     WorldView()
         : ball_pos(readOnlyArray<double>({2}, &ball_pos_data))
@@ -308,66 +426,458 @@ struct WorldView
         views_count = count;
     }
 
-    //! the Python objects that refer back to this world: let go with the trainer
+    //! with its trainer
     void release()
     {
         agent = nullptr;
         owner = nullptr;
-        ball_object = py::object();
-        for (py::object& o : player_objects) {
+        ball_view = py::object();
+        for (py::object& o : player_views) {
             o = py::object();
         }
         for (py::object& o : player_tuples) {
             o = py::object();
         }
     }
+
+    const py::object& ball(const py::object& self);
+    const py::object& players(const py::object& self);
 };
 
-using WorldPtr = std::shared_ptr<WorldView>;
 
-struct BallView
+/*
+  The ball and the players as Python objects: views of the world's arrays, types of the C API
+  whose attributes cost Python a plain function call (a bound class would cost it the whole
+  argument dispatch, for each of the ball's and 22 players' attributes in every cycle). Made
+  once and valid during the callback: they read the current cycle.
+*/
+struct ViewObject
 {
-    WorldPtr world;
+    PyObject_HEAD WorldView* world;
+    PyObject* world_object; //!< keeps world alive
+    int index;              //!< the player's row; -1 for the ball
 };
 
-struct PlayerView
+void viewDealloc(PyObject* self)
 {
-    WorldPtr world;
-    int index;
+    ViewObject* view = reinterpret_cast<ViewObject*>(self);
+    Py_XDECREF(view->world_object);
+    PyTypeObject* type = Py_TYPE(self);
+    type->tp_free(self);
+    Py_DECREF(type);
+}
 
-    int slot() const
+//! the world filled for this cycle, and the view's row; false with Python's error set
+bool viewRow(PyObject* self, WorldView** world, int* row)
+{
+    ViewObject* view = reinterpret_cast<ViewObject*>(self);
+    try {
+        view->world->requireAgent();
+        view->world->fill();
+    }
+    catch (const std::exception& e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+        return false;
+    }
+    if (view->index >= 0 && view->index >= view->world->count) {
+        PyErr_SetString(PyExc_IndexError, "this player object is from an earlier cycle with more "
+                                          "players on the field: take the players again");
+        return false;
+    }
+    *world = view->world;
+    *row = view->index;
+    return true;
+}
+
+#define BRELA_VIEW_GETTER(name, expression)                                                        \
+    PyObject* name(PyObject* self, void*)                                                          \
+    {                                                                                              \
+        WorldView* w = nullptr;                                                                    \
+        int i = 0;                                                                                 \
+        if (!viewRow(self, &w, &i)) {                                                              \
+            return nullptr;                                                                        \
+        }                                                                                          \
+        return expression;                                                                         \
+    }
+
+PyObject* newReference(PyObject* object)
+{
+    Py_INCREF(object);
+    return object;
+}
+
+PyObject* ballPoint(WorldView& w, bool velocity)
+{
+    const GlobalBallObject& ball = w.requireAgent().world().ball();
+    const Vector2D& v = velocity ? ball.vel() : ball.pos();
+    return newPoint(v.x, v.y);
+}
+
+BRELA_VIEW_GETTER(playerSide, newReference((w->side_data[i] == LEFT ? w->side_left : w->side_right).ptr()))
+BRELA_VIEW_GETTER(playerUnum, PyLong_FromLong(w->unum_data[i]))
+BRELA_VIEW_GETTER(playerPos, newPoint(w->pos_data[2 * i], w->pos_data[2 * i + 1]))
+BRELA_VIEW_GETTER(playerVel, newPoint(w->vel_data[2 * i], w->vel_data[2 * i + 1]))
+BRELA_VIEW_GETTER(playerBody, PyFloat_FromDouble(w->body_data[i]))
+BRELA_VIEW_GETTER(playerNeck, PyFloat_FromDouble(w->neck_data[i]))
+BRELA_VIEW_GETTER(playerGoalie, PyBool_FromLong(w->goalie_data[i]))
+BRELA_VIEW_GETTER(playerType, PyLong_FromLong(w->type_data[i]))
+BRELA_VIEW_GETTER(playerKicked, PyBool_FromLong(w->kicked_data[i]))
+BRELA_VIEW_GETTER(ballPos, ((void)i, ballPoint(*w, false)))
+BRELA_VIEW_GETTER(ballVel, ((void)i, ballPoint(*w, true)))
+
+#undef BRELA_VIEW_GETTER
+
+PyObject* playerRepr(PyObject* self)
+{
+    WorldView* w = nullptr;
+    int i = 0;
+    if (!viewRow(self, &w, &i)) {
+        return nullptr;
+    }
+    return PyUnicode_FromFormat("<Player %s %d (%R, %R)>", w->side_data[i] == LEFT ? "l" : "r",
+                                static_cast<int>(w->unum_data[i]),
+                                py::float_(w->pos_data[2 * i]).ptr(),
+                                py::float_(w->pos_data[2 * i + 1]).ptr());
+}
+
+PyObject* ballRepr(PyObject* self)
+{
+    WorldView* w = nullptr;
+    int i = 0;
+    if (!viewRow(self, &w, &i)) {
+        return nullptr;
+    }
+    const GlobalBallObject& ball = w->requireAgent().world().ball();
+    return PyUnicode_FromFormat("<Ball (%R, %R)>", py::float_(ball.pos().x).ptr(),
+                                py::float_(ball.pos().y).ptr());
+}
+
+PyGetSetDef PLAYER_GETSET[] = {
+    {"side", playerSide, nullptr, "\"l\" or \"r\"", nullptr},
+    {"unum", playerUnum, nullptr, "1..11", nullptr},
+    {"pos", playerPos, nullptr, "a Point", nullptr},
+    {"vel", playerVel, nullptr, "a Point, metres per cycle", nullptr},
+    {"body", playerBody, nullptr, "degrees", nullptr},
+    {"neck", playerNeck, nullptr, "degrees, relative to the body", nullptr},
+    {"goalie", playerGoalie, nullptr, "the side's goalkeeper", nullptr},
+    {"type", playerType, nullptr, "the player type's id; -1 when not known", nullptr},
+    {"kicked", playerKicked, nullptr, "the view marked a kick", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyGetSetDef BALL_GETSET[] = {
+    {"pos", ballPos, nullptr, "a Point", nullptr},
+    {"vel", ballVel, nullptr, "a Point, metres per cycle", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyType_Slot PLAYER_SLOTS[] = {
+    {Py_tp_dealloc, reinterpret_cast<void*>(viewDealloc)},
+    {Py_tp_getset, PLAYER_GETSET},
+    {Py_tp_repr, reinterpret_cast<void*>(playerRepr)},
+    {Py_tp_doc, const_cast<char*>("A player of the current cycle: a view of the world, valid "
+                                  "during the callback.")},
+    {0, nullptr},
+};
+
+PyType_Slot BALL_SLOTS[] = {
+    {Py_tp_dealloc, reinterpret_cast<void*>(viewDealloc)},
+    {Py_tp_getset, BALL_GETSET},
+    {Py_tp_repr, reinterpret_cast<void*>(ballRepr)},
+    {Py_tp_doc, const_cast<char*>("The ball of the current cycle: a view of the world, valid "
+                                  "during the callback.")},
+    {0, nullptr},
+};
+
+PyType_Spec PLAYER_SPEC = {"brela.Player", sizeof(ViewObject), 0, Py_TPFLAGS_DEFAULT,
+                           PLAYER_SLOTS};
+PyType_Spec BALL_SPEC = {"brela.Ball", sizeof(ViewObject), 0, Py_TPFLAGS_DEFAULT, BALL_SLOTS};
+
+PyTypeObject* s_player_type = nullptr;
+PyTypeObject* s_ball_type = nullptr;
+
+py::object newView(PyTypeObject* type, WorldView& world, const py::object& world_object, int index)
+{
+    ViewObject* view = PyObject_New(ViewObject, type);
+    if (!view) {
+        throw py::error_already_set();
+    }
+    // a heap type's instances hold a reference to it
+    Py_INCREF(type);
+    view->world = &world;
+    view->world_object = world_object.inc_ref().ptr();
+    view->index = index;
+    return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(view));
+}
+
+const py::object& WorldView::ball(const py::object& self)
+{
+    requireAgent();
+    if (!ball_view) {
+        ball_view = newView(s_ball_type, *this, self, -1);
+    }
+    return ball_view;
+}
+
+const py::object& WorldView::players(const py::object& self)
+{
+    fill();
+    py::object& tuple = player_tuples[static_cast<std::size_t>(count)];
+    if (!tuple) {
+        py::tuple views(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            py::object& view = player_views[static_cast<std::size_t>(i)];
+            if (!view) {
+                view = newView(s_player_type, *this, self, i);
+            }
+            views[static_cast<std::size_t>(i)] = view;
+        }
+        tuple = std::move(views);
+    }
+    return tuple;
+}
+
+/*
+  The world for Python, a type of the C API for the same reason as the views: on_cycle reads
+  a few of its attributes in every cycle. It owns its WorldView; the trainer holds it.
+*/
+struct WorldObject
+{
+    PyObject_HEAD WorldView* view;
+};
+
+PyTypeObject* s_world_type = nullptr;
+
+void worldDealloc(PyObject* self)
+{
+    WorldObject* world = reinterpret_cast<WorldObject*>(self);
+    delete world->view;
+    PyTypeObject* type = Py_TYPE(self);
+    type->tp_free(self);
+    Py_DECREF(type);
+}
+
+//! a new World and its view
+py::object newWorld()
+{
+    WorldObject* world = PyObject_New(WorldObject, s_world_type);
+    if (!world) {
+        throw py::error_already_set();
+    }
+    Py_INCREF(s_world_type);
+    world->view = nullptr;
+    py::object owner = py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(world));
+    world->view = new WorldView();
+    return owner;
+}
+
+WorldView& viewOf(const py::object& world)
+{
+    return *reinterpret_cast<WorldObject*>(world.ptr())->view;
+}
+
+/*
+  A getter of the World: F reads the view and gives a py::object; the library's and the
+  binding's exceptions become Python's.
+*/
+template<py::object (*F)(WorldView&, PyObject*)>
+PyObject* worldGetter(PyObject* self, void*)
+{
+    try {
+        return F(*reinterpret_cast<WorldObject*>(self)->view, self).release().ptr();
+    }
+    catch (py::error_already_set& e) {
+        e.restore();
+    }
+    catch (const py::builtin_exception& e) {
+        e.set_error();
+    }
+    catch (const std::exception& e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+    }
+    return nullptr;
+}
+
+py::object worldCycle(WorldView& w, PyObject*)
+{
+    return py::int_(w.requireAgent().currentTime().cycle());
+}
+py::object worldStopped(WorldView& w, PyObject*)
+{
+    return py::int_(w.requireAgent().currentTime().stopped());
+}
+py::object worldPlayMode(WorldView& w, PyObject*)
+{
+    return py::str(modeName(w.requireAgent().gameMode()));
+}
+py::object worldPlayModeSide(WorldView& w, PyObject*)
+{
+    return sideToPy(w.requireAgent().gameMode().side());
+}
+py::object worldScoreLeft(WorldView& w, PyObject*)
+{
+    return py::int_(w.requireAgent().gameMode().scoreLeft());
+}
+py::object worldScoreRight(WorldView& w, PyObject*)
+{
+    return py::int_(w.requireAgent().gameMode().scoreRight());
+}
+py::object teamName(const std::string& name)
+{
+    return name.empty() ? py::object(py::none()) : py::object(py::str(name));
+}
+py::object worldTeamLeft(WorldView& w, PyObject*)
+{
+    return teamName(w.requireAgent().world().teamNameLeft());
+}
+py::object worldTeamRight(WorldView& w, PyObject*)
+{
+    return teamName(w.requireAgent().world().teamNameRight());
+}
+py::object worldBall(WorldView& w, PyObject* self)
+{
+    return w.ball(py::reinterpret_borrow<py::object>(self));
+}
+py::object worldPlayers(WorldView& w, PyObject* self)
+{
+    return w.players(py::reinterpret_borrow<py::object>(self));
+}
+py::object worldPlayerCount(WorldView& w, PyObject*)
+{
+    w.requireAgent();
+    w.fill();
+    return py::int_(w.count);
+}
+py::object worldBallPos(WorldView& w, PyObject*)
+{
+    w.requireAgent();
+    w.fill();
+    return w.ball_pos;
+}
+py::object worldBallVel(WorldView& w, PyObject*)
+{
+    w.requireAgent();
+    w.fill();
+    return w.ball_vel;
+}
+
+#define BRELA_WORLD_ARRAY(function, member)                                                       \
+    py::object function(WorldView& w, PyObject*)                                                   \
+    {                                                                                              \
+        w.requireAgent();                                                                          \
+        w.makeViews();                                                                             \
+        return w.member;                                                                           \
+    }
+BRELA_WORLD_ARRAY(worldPlayerPos, v_pos)
+BRELA_WORLD_ARRAY(worldPlayerVel, v_vel)
+BRELA_WORLD_ARRAY(worldPlayerBody, v_body)
+BRELA_WORLD_ARRAY(worldPlayerNeck, v_neck)
+BRELA_WORLD_ARRAY(worldPlayerSide, v_side)
+BRELA_WORLD_ARRAY(worldPlayerUnum, v_unum)
+BRELA_WORLD_ARRAY(worldPlayerGoalie, v_goalie)
+BRELA_WORLD_ARRAY(worldPlayerKicked, v_kicked)
+BRELA_WORLD_ARRAY(worldPlayerType, v_type)
+#undef BRELA_WORLD_ARRAY
+
+PyObject* worldPlayer(PyObject* self, PyObject* args, PyObject* kwargs)
+{
+    static const char* const KEYWORDS[] = {"side", "unum", nullptr};
+    PyObject* side = nullptr;
+    PyObject* unum = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO:player", const_cast<char**>(KEYWORDS),
+                                     &side, &unum))
     {
-        world->fill();
-        if (index >= world->count) {
-            throw py::index_error("this player object is from an earlier cycle with more "
-                                  "players on the field: take the players again");
-        }
-        return index;
+        return nullptr;
     }
+    try {
+        WorldView& w = *reinterpret_cast<WorldObject*>(self)->view;
+        const SideID s = sideFromPy(side, "player");
+        const int u = unumFromPy(unum, "player");
+        const py::object& all = w.players(py::reinterpret_borrow<py::object>(self));
+        for (int i = 0; i < w.count; ++i) {
+            if (w.side_data[i] == s && w.unum_data[i] == u) {
+                return py::object(all[py::int_(i)]).release().ptr();
+            }
+        }
+        Py_RETURN_NONE;
+    }
+    catch (py::error_already_set& e) {
+        e.restore();
+    }
+    catch (const py::builtin_exception& e) {
+        e.set_error();
+    }
+    catch (const std::exception& e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+    }
+    return nullptr;
+}
+
+#define BRELA_GETTER(name, function, doc)                                                          \
+    {                                                                                              \
+        name, worldGetter<function>, nullptr, doc, nullptr                                         \
+    }
+PyGetSetDef WORLD_GETSET[] = {
+    BRELA_GETTER("cycle", worldCycle, "the server's cycle"),
+    BRELA_GETTER("stopped", worldStopped, "steps counted while the clock stands still"),
+    BRELA_GETTER("play_mode", worldPlayMode,
+                 "the server's name of the play mode (\"play_on\", \"kick_in_l\", ...)"),
+    BRELA_GETTER("play_mode_side", worldPlayModeSide, "the side the play mode concerns, or None"),
+    BRELA_GETTER("score_left", worldScoreLeft, nullptr),
+    BRELA_GETTER("score_right", worldScoreRight, nullptr),
+    BRELA_GETTER("team_left", worldTeamLeft, "the left team's name; None while not known"),
+    BRELA_GETTER("team_right", worldTeamRight, "the right team's name; None while not known"),
+    BRELA_GETTER("ball", worldBall, "the ball (pos, vel)"),
+    BRELA_GETTER("players", worldPlayers,
+                 "a tuple of the players on the field (side, unum, pos, vel, body, neck, "
+                 "goalie, type, kicked)"),
+    BRELA_GETTER("player_count", worldPlayerCount, "the players on the field"),
+    BRELA_GETTER("ball_pos", worldBallPos, "float64 (2,)"),
+    BRELA_GETTER("ball_vel", worldBallVel, "float64 (2,)"),
+    BRELA_GETTER("player_pos", worldPlayerPos, "float64 (n, 2)"),
+    BRELA_GETTER("player_vel", worldPlayerVel, "float64 (n, 2)"),
+    BRELA_GETTER("player_body", worldPlayerBody, "float64 (n,), degrees"),
+    BRELA_GETTER("player_neck", worldPlayerNeck, "float64 (n,), degrees relative to the body"),
+    BRELA_GETTER("player_side", worldPlayerSide, "int8 (n,): 1 left, -1 right"),
+    BRELA_GETTER("player_unum", worldPlayerUnum, "int8 (n,)"),
+    BRELA_GETTER("player_goalie", worldPlayerGoalie, "bool (n,)"),
+    BRELA_GETTER("player_kicked", worldPlayerKicked, "bool (n,)"),
+    BRELA_GETTER("player_type", worldPlayerType, "int32 (n,): the player type, -1 unknown"),
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+#undef BRELA_GETTER
+
+PyMethodDef WORLD_METHODS[] = {
+    {"player", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(worldPlayer)),
+     METH_VARARGS | METH_KEYWORDS, "player(side, unum): the player on the field, or None"},
+    {nullptr, nullptr, 0, nullptr},
 };
 
-py::object playerObject(const WorldPtr& world, int i)
+PyObject* worldRepr(PyObject* self)
 {
-    py::object& o = world->player_objects[static_cast<std::size_t>(i)];
-    if (!o) {
-        o = py::cast(PlayerView{world, i});
+    const WorldView& w = *reinterpret_cast<WorldObject*>(self)->view;
+    if (!w.agent) {
+        return PyUnicode_FromString("<World of a trainer gone>");
     }
-    return o;
+    return PyUnicode_FromFormat("<World cycle %ld>", w.agent->currentTime().cycle());
 }
 
-py::object playersTuple(const WorldPtr& world)
-{
-    world->fill();
-    py::object& t = world->player_tuples[static_cast<std::size_t>(world->count)];
-    if (!t) {
-        py::tuple players(static_cast<std::size_t>(world->count));
-        for (int i = 0; i < world->count; ++i) {
-            players[static_cast<std::size_t>(i)] = playerObject(world, i);
-        }
-        t = players;
-    }
-    return t;
-}
+PyType_Slot WORLD_SLOTS[] = {
+    {Py_tp_dealloc, reinterpret_cast<void*>(worldDealloc)},
+    {Py_tp_getset, WORLD_GETSET},
+    {Py_tp_methods, WORLD_METHODS},
+    {Py_tp_repr, reinterpret_cast<void*>(worldRepr)},
+    {Py_tp_doc,
+     const_cast<char*>(
+         "The match as the trainer sees it, for on_cycle and the conditions. The arrays "
+         "(ball_pos, player_pos, ...) are views of buffers the trainer refills every cycle, as "
+         "are the ball and the players: valid during the callback only; copy what is to be "
+         "kept (np.array(world.player_pos)). Player rows: the left side's players, then the "
+         "right side's, in the order of the server's view.")},
+    {0, nullptr},
+};
+
+PyType_Spec WORLD_SPEC = {"brela.World", sizeof(WorldObject), 0, Py_TPFLAGS_DEFAULT, WORLD_SLOTS};
 
 //! what a condition of the trainer's own is given, updated in place for each call
 struct ConditionContext
@@ -408,6 +918,57 @@ EpisodeRecord makeRecord(const Episode& e, const Drill& drill)
 
 // -- the agents ----------------------------------------------------------------------------
 
+/*
+  The GIL for the client loop: released around the whole run, taken back for each callback.
+  Taken directly from the run's thread state, which the loop's thread alone uses: a callback
+  within a callback (an episode's end within the cycle) finds it held already.
+*/
+class LoopWithoutGil
+{
+private:
+    PyAgentState& M_state;
+
+public:
+    explicit LoopWithoutGil(PyAgentState& state)
+        : M_state(state)
+    {
+        M_state.M_released = PyEval_SaveThread();
+    }
+    ~LoopWithoutGil()
+    {
+        PyEval_RestoreThread(M_state.M_released);
+        M_state.M_released = nullptr;
+    }
+    LoopWithoutGil(const LoopWithoutGil&) = delete;
+    LoopWithoutGil& operator=(const LoopWithoutGil&) = delete;
+};
+
+class GilForCallback
+{
+private:
+    PyAgentState& M_state;
+    PyThreadState* M_taken;
+
+public:
+    explicit GilForCallback(PyAgentState& state)
+        : M_state(state)
+        , M_taken(state.M_released)
+    {
+        if (M_taken) {
+            PyEval_RestoreThread(M_taken);
+            M_state.M_released = nullptr;
+        }
+    }
+    ~GilForCallback()
+    {
+        if (M_taken) {
+            M_state.M_released = PyEval_SaveThread();
+        }
+    }
+    GilForCallback(const GilForCallback&) = delete;
+    GilForCallback& operator=(const GilForCallback&) = delete;
+};
+
 PyAgentState& stateOf(TrainerAgent& agent)
 {
     // every TrainerAgent Python makes is one of the agents below (init_alias)
@@ -433,8 +994,9 @@ template<class Base>
 class PyAgent : public Base, public PyAgentState
 {
 protected:
-    WorldPtr M_world;
+    //! the World object, which owns the view
     py::object M_world_object;
+    WorldView* M_world;
     py::object M_on_cycle;
     py::object M_on_referee_call;
     //! a Python exception (a callback's, or a signal's KeyboardInterrupt) that ends the run
@@ -447,11 +1009,11 @@ protected:
 
 public:
     PyAgent()
-        : M_world(std::make_shared<WorldView>())
+        : M_world_object(newWorld())
+        , M_world(&viewOf(M_world_object))
     {
         M_world->agent = this;
         M_world->owner = this;
-        M_world_object = py::cast(M_world);
     }
 
     ~PyAgent() override { M_world->release(); }
@@ -520,7 +1082,7 @@ public:
             M_running = true;
             M_thread = std::this_thread::get_id();
             {
-                py::gil_scoped_release release;
+                LoopWithoutGil release(*this);
                 started = this->init(&client, static_cast<int>(argv.size()), argv.data()) &&
                           readyToRun();
                 if (started) {
@@ -633,7 +1195,7 @@ protected:
         if (!M_on_referee_call) {
             return;
         }
-        py::gil_scoped_acquire gil;
+        GilForCallback gil(*this);
         M_world->advance();
         if (pythonGoesOn()) {
             callPython(M_on_referee_call, modeName(mode));
@@ -645,14 +1207,14 @@ public:
     void handleTimeout(int timeout_count, int waited_msec) override
     {
         Base::handleTimeout(timeout_count, waited_msec);
-        py::gil_scoped_acquire gil;
+        GilForCallback gil(*this);
         pythonGoesOn();
     }
 
     bool handleInterrupt() override
     {
         // Python's own handler has noted the signal; its Python-level handler runs here
-        py::gil_scoped_acquire gil;
+        GilForCallback gil(*this);
         pythonGoesOn();
         return true;
     }
@@ -663,7 +1225,7 @@ class PyTrainerAgent : public PyAgent<TrainerAgent>
 protected:
     void actionImpl() override
     {
-        py::gil_scoped_acquire gil;
+        GilForCallback gil(*this);
         M_world->advance();
         if (pythonGoesOn() && M_on_cycle) {
             callPython(M_on_cycle, M_world_object);
@@ -811,7 +1373,7 @@ protected:
 
     void actionImpl() override
     {
-        py::gil_scoped_acquire gil;
+        GilForCallback gil(*this);
         M_world->advance();
         if (!pythonGoesOn()) {
             return;
@@ -837,7 +1399,7 @@ protected:
     {
         M_episodes.push_back(episode);
         if (M_on_episode_end) {
-            py::gil_scoped_acquire gil;
+            GilForCallback gil(*this);
             if (!M_error) {
                 callPython(M_on_episode_end, record(episode));
             }
@@ -964,181 +1526,18 @@ const char* const RUN_DOC =
 void bindTrainer(py::module_& m)
 {
     // -- the world -------------------------------------------------------------------------------
-    py::class_<BallView>(m, "Ball", "The ball of the current cycle.")
-        .def_property_readonly("pos",
-                               [](const BallView& b) { return b.world->requireAgent().world().ball().pos(); })
-        .def_property_readonly("vel",
-                               [](const BallView& b) { return b.world->requireAgent().world().ball().vel(); })
-        .def("__repr__", [](const BallView& b) {
-            const GlobalBallObject& ball = b.world->requireAgent().world().ball();
-            return "<Ball pos=" + py::repr(py::cast(ball.pos())).cast<std::string>() +
-                   " vel=" + py::repr(py::cast(ball.vel())).cast<std::string>() + ">";
-        });
-
-    py::class_<PlayerView>(m, "Player",
-                           "A player of the current cycle (a view: valid during the callback).")
-        .def_property_readonly("side",
-                               [](const PlayerView& p) {
-                                   return sideToPy(static_cast<SideID>(p.world->side_data[p.slot()]));
-                               })
-        .def_property_readonly("unum",
-                               [](const PlayerView& p) { return int(p.world->unum_data[p.slot()]); })
-        .def_property_readonly("ref",
-                               [](const PlayerView& p) {
-                                   const int i = p.slot();
-                                   return PlayerRef(static_cast<SideID>(p.world->side_data[i]),
-                                                    p.world->unum_data[i]);
-                               })
-        .def_property_readonly("pos",
-                               [](const PlayerView& p) {
-                                   const int i = p.slot();
-                                   return Vector2D(p.world->pos_data[2 * i], p.world->pos_data[2 * i + 1]);
-                               })
-        .def_property_readonly("vel",
-                               [](const PlayerView& p) {
-                                   const int i = p.slot();
-                                   return Vector2D(p.world->vel_data[2 * i], p.world->vel_data[2 * i + 1]);
-                               })
-        .def_property_readonly("body",
-                               [](const PlayerView& p) { return p.world->body_data[p.slot()]; },
-                               "degrees")
-        .def_property_readonly("neck",
-                               [](const PlayerView& p) { return p.world->neck_data[p.slot()]; },
-                               "degrees, relative to the body")
-        .def_property_readonly("goalie",
-                               [](const PlayerView& p) { return p.world->goalie_data[p.slot()]; })
-        .def_property_readonly("type",
-                               [](const PlayerView& p) { return p.world->type_data[p.slot()]; },
-                               "the player type's id; -1 when not known")
-        .def_property_readonly("kicked",
-                               [](const PlayerView& p) { return p.world->kicked_data[p.slot()]; },
-                               "the view marked a kick")
-        .def("__repr__", [](const PlayerView& p) {
-            const int i = p.slot();
-            const WorldView& w = *p.world;
-            return "<Player " + std::string(w.side_data[i] == LEFT ? "l" : "r") + " " +
-                   std::to_string(int(w.unum_data[i])) + " pos=" +
-                   py::repr(py::cast(Vector2D(w.pos_data[2 * i], w.pos_data[2 * i + 1]))).cast<std::string>() +
-                   ">";
-        });
-
-    py::class_<WorldView, WorldPtr>(
-        m, "World",
-        "The match as the trainer sees it, for on_cycle and the conditions. The arrays "
-        "(ball_pos, player_pos, ...) are views of buffers the trainer refills every cycle: "
-        "valid during the callback only; copy what is to be kept (np.array(world.player_pos)). "
-        "Player rows: the left side's players, then the right side's, in the order of the "
-        "server's view.")
-        .def_property_readonly("cycle",
-                               [](const WorldView& w) { return w.requireAgent().currentTime().cycle(); })
-        .def_property_readonly(
-            "stopped", [](const WorldView& w) { return w.requireAgent().currentTime().stopped(); },
-            "steps counted while the clock stands still")
-        .def_property_readonly(
-            "play_mode", [](const WorldView& w) { return modeName(w.requireAgent().gameMode()); },
-            "the server's name of the play mode (\"play_on\", \"kick_in_l\", ...)")
-        .def_property_readonly(
-            "play_mode_side",
-            [](const WorldView& w) { return sideToPy(w.requireAgent().gameMode().side()); })
-        .def_property_readonly(
-            "score_left", [](const WorldView& w) { return w.requireAgent().gameMode().scoreLeft(); })
-        .def_property_readonly(
-            "score_right", [](const WorldView& w) { return w.requireAgent().gameMode().scoreRight(); })
-        .def_property_readonly("team_left",
-                               [](const WorldView& w) -> py::object {
-                                   const std::string& n = w.requireAgent().world().teamNameLeft();
-                                   return n.empty() ? py::object(py::none()) : py::object(py::str(n));
-                               })
-        .def_property_readonly("team_right",
-                               [](const WorldView& w) -> py::object {
-                                   const std::string& n = w.requireAgent().world().teamNameRight();
-                                   return n.empty() ? py::object(py::none()) : py::object(py::str(n));
-                               })
-        .def_property_readonly("ball",
-                               [](const WorldPtr& w) {
-                                   w->requireAgent();
-                                   if (!w->ball_object) {
-                                       w->ball_object = py::cast(BallView{w});
-                                   }
-                                   return w->ball_object;
-                               })
-        .def_property_readonly("players", &playersTuple, "a tuple of Player")
-        .def(
-            "player",
-            [](const WorldPtr& w, py::handle side, py::handle unum) -> py::object {
-                const SideID s = sideFromPy(side, "player");
-                const int u = unumFromPy(unum, "player");
-                w->fill();
-                for (int i = 0; i < w->count; ++i) {
-                    if (w->side_data[i] == s && w->unum_data[i] == u) {
-                        return playerObject(w, i);
-                    }
-                }
-                return py::none();
-            },
-            py::arg("side"), py::arg("unum"), "the player of that side and number, or None")
-        .def_property_readonly("player_count",
-                               [](WorldView& w) {
-                                   w.fill();
-                                   return w.count;
-                               })
-        .def_property_readonly("ball_pos",
-                               [](WorldView& w) -> py::object {
-                                   w.fill();
-                                   return w.ball_pos;
-                               })
-        .def_property_readonly("ball_vel",
-                               [](WorldView& w) -> py::object {
-                                   w.fill();
-                                   return w.ball_vel;
-                               })
-        .def_property_readonly("player_pos",
-                               [](WorldView& w) {
-                                   w.makeViews();
-                                   return w.v_pos;
-                               },
-                               "n x 2")
-        .def_property_readonly("player_vel",
-                               [](WorldView& w) {
-                                   w.makeViews();
-                                   return w.v_vel;
-                               },
-                               "n x 2")
-        .def_property_readonly("player_body",
-                               [](WorldView& w) {
-                                   w.makeViews();
-                                   return w.v_body;
-                               })
-        .def_property_readonly("player_neck",
-                               [](WorldView& w) {
-                                   w.makeViews();
-                                   return w.v_neck;
-                               })
-        .def_property_readonly("player_side",
-                               [](WorldView& w) {
-                                   w.makeViews();
-                                   return w.v_side;
-                               },
-                               "int8: 1 left, -1 right")
-        .def_property_readonly("player_unum",
-                               [](WorldView& w) {
-                                   w.makeViews();
-                                   return w.v_unum;
-                               })
-        .def_property_readonly("player_goalie",
-                               [](WorldView& w) {
-                                   w.makeViews();
-                                   return w.v_goalie;
-                               })
-        .def_property_readonly("player_kicked",
-                               [](WorldView& w) {
-                                   w.makeViews();
-                                   return w.v_kicked;
-                               })
-        .def_property_readonly("player_type", [](WorldView& w) {
-            w.makeViews();
-            return w.v_type;
-        });
+    s_point_type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&POINT_SPEC));
+    s_player_type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&PLAYER_SPEC));
+    s_ball_type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&BALL_SPEC));
+    s_world_type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&WORLD_SPEC));
+    if (!s_point_type || !s_player_type || !s_ball_type || !s_world_type) {
+        throw py::error_already_set();
+    }
+    // the module holds them for good
+    m.attr("Point") = py::handle(reinterpret_cast<PyObject*>(s_point_type));
+    m.attr("Player") = py::handle(reinterpret_cast<PyObject*>(s_player_type));
+    m.attr("Ball") = py::handle(reinterpret_cast<PyObject*>(s_ball_type));
+    m.attr("World") = py::handle(reinterpret_cast<PyObject*>(s_world_type));
 
     py::class_<ConditionContext, std::shared_ptr<ConditionContext>>(
         m, "ConditionContext",
