@@ -91,13 +91,13 @@ def options_to_argv(options: dict) -> List[str]:
     return argv
 
 
-@dataclass
+@dataclass(repr=False)
 class Results:
     """What a run gives back.
 
     status: sample_trainer's exit status for the run (0 normal, 1 options, output lost or
-    interrupted, 2 no session, 3 the server fell silent); error_line: the last error line the
-    run wrote on standard error, or None; drill: the drill's name (None for a trainer agent);
+    interrupted, 2 no session, 3 the server fell silent); error_line: the last "***ERROR***"
+    line the run wrote on standard error, or None; drill: the drill's name (None for a trainer agent);
     episodes: the Episode records, ended ones in order, then the one still open when the run
     ended (outcome None) as the episode log writes it; frame: the episodes as a DataFrame with
     the episode log's columns and types (brela.read_episodes); summary: that frame summed up
@@ -110,6 +110,12 @@ class Results:
     drill: Optional[str] = None
     error_line: Optional[str] = None
     _frame: Any = field(default=None, repr=False, compare=False)
+
+    def __repr__(self) -> str:
+        return (
+            f"<Results status {self.status}, drill {self.drill!r}, "
+            f"{len(self.episodes)} episodes>"
+        )
 
     @property
     def frame(self):
@@ -154,7 +160,7 @@ def _run(trainer, argv=None, *, drill=None, quiet: bool = False, **options) -> R
         raise TypeError("run: argv is a list of arguments, not one text")
     args = [os.fspath(a) for a in (argv or [])] + options_to_argv(options)
 
-    started, status, error_line = trainer._run(args, quiet)
+    started, status, failure_line, error_line = trainer._run(args, quiet)
     if is_drill_trainer:
         name = trainer.drill.name if trainer.has_drill else None
         episodes = trainer._episodes()
@@ -168,5 +174,5 @@ def _run(trainer, argv=None, *, drill=None, quiet: bool = False, **options) -> R
     trainer.results = results
     trainer._raise_pending()
     if not started or status == 2:
-        raise TrainerError(error_line or f"the run ended with status {status}", status)
+        raise TrainerError(failure_line or f"the run ended with status {status}", status)
     return results

@@ -360,14 +360,15 @@ void bindDrill(py::module_& m)
         m, "PlayerRef",
         "A player named by side and uniform number: side \"l\", \"r\" or None (any player at "
         "all), unum 1..11 or None (any player of the side). A (side, unum) pair does too.");
+    // the pair first: the other form would take a tuple for a side
     player_ref
+        .def(py::init([](const py::tuple& pair) { return playerRefFromPy(pair, "PlayerRef"); }),
+             py::arg("pair"))
         .def(py::init([](py::handle side, py::handle unum) {
                  return PlayerRef(sideFromPy(side, "PlayerRef.side"),
                                   unumFromPy(unum, "PlayerRef.unum"));
              }),
              py::arg("side") = py::none(), py::arg("unum") = py::none())
-        .def(py::init([](const py::tuple& pair) { return playerRefFromPy(pair, "PlayerRef"); }),
-             py::arg("pair"))
         .def_property(
             "side", [](const PlayerRef& p) { return sideToPy(p.side); },
             [](PlayerRef& p, py::handle v) { p.side = sideFromPy(v, "PlayerRef.side"); })

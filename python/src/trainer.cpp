@@ -57,7 +57,10 @@ public:
         M_line.reserve(256);
     }
 
-    std::string errorLine() const { return M_last_error.empty() ? M_last_line : M_last_error; }
+    //! the last "***ERROR***" line; empty when there was none
+    const std::string& lastError() const { return M_last_error; }
+    //! the last error line, or else the last line that is not a closing one
+    const std::string& errorLine() const { return M_last_error.empty() ? M_last_line : M_last_error; }
 
 protected:
     int overflow(int c) override
@@ -1006,6 +1009,7 @@ protected:
     bool M_stopping = false;
     bool M_ran = false;
     std::string M_error_line;
+    std::string M_last_error;
 
 public:
     PyAgent()
@@ -1019,7 +1023,6 @@ public:
     ~PyAgent() override { M_world->release(); }
 
     const py::object& worldObject() const { return M_world_object; }
-    const std::string& errorLine() const { return M_error_line; }
 
     //! Python's stop(): at once from a callback, at the next safe point otherwise
     void pyStop()
@@ -1044,7 +1047,8 @@ public:
         }
     }
 
-    //! plays the run; (started, exit status, error line); the Python side reads the rest
+    //! plays the run; (started, exit status, the line that reports a failed run, the last
+    //! ***ERROR*** line); the Python side reads the rest
     py::tuple run(const std::vector<std::string>& args, bool quiet)
     {
         if (M_ran) {
@@ -1094,6 +1098,7 @@ public:
             // the client goes with this scope: no command may reach it afterwards
             this->M_client = nullptr;
             M_error_line = tee.errorLine();
+            M_last_error = tee.lastError();
         }
         // a signal that came during the last wait, after the last callback
         if (!M_error && PyErr_CheckSignals() != 0) {
@@ -1104,7 +1109,7 @@ public:
             this->setExitStatus(1);
         }
         releaseHooks();
-        return py::make_tuple(started, this->exitStatus(), M_error_line);
+        return py::make_tuple(started, this->exitStatus(), M_error_line, M_last_error);
     }
 
 protected:
