@@ -644,7 +644,8 @@ TEST(PlayerTypeSetLife, FillFromRealServerThenOverflow)
     testing::internal::CaptureStderr();
     EXPECT_EQ(set.get(14), nullptr);
     set.insert(PlayerType(ServerParam::i(), "(player_type (id 14)(player_speed_max 1.1))", 13.0));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "PlayerTypeSet: get : player type id error 14\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "PlayerTypeSet: get : player type id error 14\n");
     ASSERT_NE(set.get(14), nullptr);
     EXPECT_DOUBLE_EQ(set.get(14)->playerSpeedMax(), 1.1);
 

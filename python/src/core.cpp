@@ -7,7 +7,6 @@
 
 #include <pybind11/operators.h>
 
-
 namespace brela {
 namespace python {
 
@@ -84,7 +83,8 @@ PlayerRef playerRefFromPy(py::handle value, const char* what)
             return PlayerRef(sideFromPy(pair[0], what), unumFromPy(pair[1], what));
         }
     }
-    throw py::type_error(std::string(what) + ": a player is a PlayerRef or a (side, unum) pair, not " +
+    throw py::type_error(std::string(what) +
+                         ": a player is a PlayerRef or a (side, unum) pair, not " +
                          py::repr(value).cast<std::string>());
 }
 
@@ -163,8 +163,7 @@ void bindGeometry(py::module_& m)
                  }
                  throw py::index_error("Vector2D index out of range");
              })
-        .def("__iter__",
-             [](const Vector2D& v) { return py::iter(py::make_tuple(v.x, v.y)); })
+        .def("__iter__", [](const Vector2D& v) { return py::iter(py::make_tuple(v.x, v.y)); })
         .def("__eq__",
              [](const Vector2D& a, py::handle b) {
                  try {

@@ -125,11 +125,10 @@ void bindItemList(py::module_& m, const char* name, const char* doc)
              [](List& l, long i) {
                  l.items->erase(l.items->begin() + static_cast<long>(l.index(i)));
              })
-        .def(
-            "__iter__",
-            [](py::object self) {
-                return Iterator{self, &self.cast<List&>(), 0};
-            })
+        .def("__iter__",
+             [](py::object self) {
+                 return Iterator{self, &self.cast<List&>(), 0};
+             })
         .def(
             "append",
             [](List& l, const T& value) {
@@ -190,8 +189,8 @@ T fromKeywords(const py::kwargs& kwargs, const char* type_name)
         if (key.empty() || key[0] == '_' || !py::hasattr(object, key.c_str()) ||
             PyCallable_Check(current.ptr()))
         {
-            throw py::type_error(std::string(type_name) + "() got an unexpected keyword argument '" +
-                                 key + "'");
+            throw py::type_error(std::string(type_name) +
+                                 "() got an unexpected keyword argument '" + key + "'");
         }
         object.attr(key.c_str()) = item.second;
     }
@@ -272,8 +271,8 @@ Facing::Kind facingKindFromName(const std::string& name)
             return k;
         }
     }
-    throw py::value_error("Facing.kind: \"none\", \"angle\", \"point\" or \"ball\", not \"" +
-                          name + "\"");
+    throw py::value_error("Facing.kind: \"none\", \"angle\", \"point\" or \"ball\", not \"" + name +
+                          "\"");
 }
 
 std::string facingText(const Facing& f)
@@ -386,9 +385,12 @@ void bindDrill(py::module_& m)
                      return false;
                  }
              })
-        .def("__hash__", [](const PlayerRef& p) { return py::hash(py::make_tuple(p.side, p.unum)); })
+        .def("__hash__",
+             [](const PlayerRef& p) { return py::hash(py::make_tuple(p.side, p.unum)); })
         .def("__iter__",
-             [](const PlayerRef& p) { return py::iter(py::make_tuple(sideToPy(p.side), unumToPy(p.unum))); })
+             [](const PlayerRef& p) {
+                 return py::iter(py::make_tuple(sideToPy(p.side), unumToPy(p.unum)));
+             })
         .def("__repr__", &playerRefText);
     py::implicitly_convertible<py::tuple, PlayerRef>();
 
@@ -437,17 +439,17 @@ void bindDrill(py::module_& m)
     py::class_<PlayerPlacement> placement(m, "PlayerPlacement",
                                           "One listed player of the drill and where each set-up "
                                           "puts it.");
-    placement
-        .def(py::init([](py::handle player, const Area& where, const Facing& face, bool goalie) {
-                 PlayerPlacement p;
-                 p.player = playerRefFromPy(player, "PlayerPlacement.player");
-                 p.area = where;
-                 p.facing = face;
-                 p.goalie = goalie;
-                 return p;
-             }),
-             py::arg("player") = py::none(), py::arg("area") = Area(),
-             py::arg("facing") = Facing(), py::arg("goalie") = false);
+    placement.def(
+        py::init([](py::handle player, const Area& where, const Facing& face, bool goalie) {
+            PlayerPlacement p;
+            p.player = playerRefFromPy(player, "PlayerPlacement.player");
+            p.area = where;
+            p.facing = face;
+            p.goalie = goalie;
+            return p;
+        }),
+        py::arg("player") = py::none(), py::arg("area") = Area(), py::arg("facing") = Facing(),
+        py::arg("goalie") = false);
     playerField(placement, "player", &PlayerPlacement::player, "the player, a PlayerRef");
     placement.def_readwrite("area", &PlayerPlacement::area)
         .def_readwrite("facing", &PlayerPlacement::facing)
@@ -475,8 +477,8 @@ void bindDrill(py::module_& m)
                        ", offset=" + vectorText(b.offset) + ", velocity=" + vectorText(b.velocity) +
                        ")";
             }
-            return "BallPlacement(area=" + areaText(b.area) + ", velocity=" + vectorText(b.velocity) +
-                   ")";
+            return "BallPlacement(area=" + areaText(b.area) +
+                   ", velocity=" + vectorText(b.velocity) + ")";
         });
 
     // -- Parking ------------------------------------------------------------------------------
@@ -526,7 +528,8 @@ void bindDrill(py::module_& m)
                                   "out_of_region, out_of_time, the trainer's own, stopped.");
     end.def(py::init(
         [](const py::kwargs& kw) { return fromKeywords<EndConditions>(kw, "EndConditions"); }));
-    end.def_readwrite("goal", &EndConditions::goal).def_readwrite("captured", &EndConditions::captured);
+    end.def_readwrite("goal", &EndConditions::goal)
+        .def_readwrite("captured", &EndConditions::captured);
     sideField(end, "captured_side", &EndConditions::captured_side, "\"l\" or \"r\"");
     end.def_readwrite("captured_cycles", &EndConditions::captured_cycles)
         .def_readwrite("reached", &EndConditions::reached);
@@ -564,7 +567,9 @@ void bindDrill(py::module_& m)
         .def_readwrite("name", &Drill::name)
         .def_property(
             "start",
-            [](const Drill& d) { return d.start == Drill::Start::AFTER_END ? "after_end" : "at_once"; },
+            [](const Drill& d) {
+                return d.start == Drill::Start::AFTER_END ? "after_end" : "at_once";
+            },
             [](Drill& d, const std::string& s) {
                 if (s == "at_once") {
                     d.start = Drill::Start::AT_ONCE;
@@ -586,8 +591,7 @@ void bindDrill(py::module_& m)
             [](Drill& d, py::handle v) { d.play_mode = playModeFromPy(v); },
             "the server's name of the mode each set-up asks for (\"play_on\"); None leaves it")
         .def_property(
-            "players",
-            [](Drill& d) { return ItemList<PlayerPlacement>(d.players, "players"); },
+            "players", [](Drill& d) { return ItemList<PlayerPlacement>(d.players, "players"); },
             [](Drill& d, const py::iterable& v) { assignItems(d.players, v, "players"); },
             py::keep_alive<0, 1>())
         .def_property(
@@ -611,12 +615,13 @@ void bindDrill(py::module_& m)
             "what is wrong, as the file reader would refuse it")
         .def("copy", [](const Drill& d) { return Drill(d); })
         .def("__copy__", [](const Drill& d) { return Drill(d); })
-        .def("__deepcopy__", [](const Drill& d, py::handle) { return Drill(d); }, py::arg("memo"))
+        .def(
+            "__deepcopy__", [](const Drill& d, py::handle) { return Drill(d); }, py::arg("memo"))
         .def("__repr__", [](const Drill& d) {
             std::ostringstream os;
             os << "<Drill " << text(py::str(d.name)) << ": " << d.players.size() << " players, "
-               << d.parking.size() << " parked sides"
-               << (d.launch.enabled ? ", a launch" : "") << ">";
+               << d.parking.size() << " parked sides" << (d.launch.enabled ? ", a launch" : "")
+               << ">";
             return os.str();
         });
 

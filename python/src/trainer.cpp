@@ -60,7 +60,10 @@ public:
     //! the last "***ERROR***" line; empty when there was none
     const std::string& lastError() const { return M_last_error; }
     //! the last error line, or else the last line that is not a closing one
-    const std::string& errorLine() const { return M_last_error.empty() ? M_last_line : M_last_error; }
+    const std::string& errorLine() const
+    {
+        return M_last_error.empty() ? M_last_line : M_last_error;
+    }
 
 protected:
     int overflow(int c) override
@@ -236,7 +239,8 @@ PyObject* pointCompare(PyObject* self, PyObject* other, int op)
     }
     const PointObject* p = reinterpret_cast<PointObject*>(self);
     const py::tuple mine = py::make_tuple(p->x, p->y);
-    const int equal = PyObject_RichCompareBool(mine.ptr(), py::tuple(py::reinterpret_borrow<py::object>(other)).ptr(), Py_EQ);
+    const int equal = PyObject_RichCompareBool(
+        mine.ptr(), py::tuple(py::reinterpret_borrow<py::object>(other)).ptr(), Py_EQ);
     if (equal < 0) {
         PyErr_Clear();
         Py_RETURN_NOTIMPLEMENTED;
@@ -378,8 +382,7 @@ struct WorldView
         kicked_data[i] = p.kicked();
         int t = p.type();
         if (t < 0 && (p.side() == LEFT || p.side() == RIGHT) && 1 <= p.unum() &&
-            p.unum() <= MAX_PLAYER)
-        {
+            p.unum() <= MAX_PLAYER) {
             t = world.heteroID(p.side(), p.unum());
         }
         type_data[i] = t;
@@ -446,7 +449,6 @@ struct WorldView
     const py::object& ball(const py::object& self);
     const py::object& players(const py::object& self);
 };
-
 
 /*
   The ball and the players as Python objects: views of the world's arrays, types of the C API
@@ -516,7 +518,8 @@ PyObject* ballPoint(WorldView& w, bool velocity)
     return newPoint(v.x, v.y);
 }
 
-BRELA_VIEW_GETTER(playerSide, newReference((w->side_data[i] == LEFT ? w->side_left : w->side_right).ptr()))
+BRELA_VIEW_GETTER(playerSide,
+                  newReference((w->side_data[i] == LEFT ? w->side_left : w->side_right).ptr()))
 BRELA_VIEW_GETTER(playerUnum, PyLong_FromLong(w->unum_data[i]))
 BRELA_VIEW_GETTER(playerPos, newPoint(w->pos_data[2 * i], w->pos_data[2 * i + 1]))
 BRELA_VIEW_GETTER(playerVel, newPoint(w->vel_data[2 * i], w->vel_data[2 * i + 1]))
@@ -592,8 +595,7 @@ PyType_Slot BALL_SLOTS[] = {
     {0, nullptr},
 };
 
-PyType_Spec PLAYER_SPEC = {"brela.Player", sizeof(ViewObject), 0, Py_TPFLAGS_DEFAULT,
-                           PLAYER_SLOTS};
+PyType_Spec PLAYER_SPEC = {"brela.Player", sizeof(ViewObject), 0, Py_TPFLAGS_DEFAULT, PLAYER_SLOTS};
 PyType_Spec BALL_SPEC = {"brela.Ball", sizeof(ViewObject), 0, Py_TPFLAGS_DEFAULT, BALL_SLOTS};
 
 PyTypeObject* s_player_type = nullptr;
@@ -764,7 +766,7 @@ py::object worldBallVel(WorldView& w, PyObject*)
     return w.ball_vel;
 }
 
-#define BRELA_WORLD_ARRAY(function, member)                                                       \
+#define BRELA_WORLD_ARRAY(function, member)                                                        \
     py::object function(WorldView& w, PyObject*)                                                   \
     {                                                                                              \
         w.requireAgent();                                                                          \
@@ -787,8 +789,8 @@ PyObject* worldPlayer(PyObject* self, PyObject* args, PyObject* kwargs)
     static const char* const KEYWORDS[] = {"side", "unum", nullptr};
     PyObject* side = nullptr;
     PyObject* unum = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO:player", const_cast<char**>(KEYWORDS),
-                                     &side, &unum))
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO:player", const_cast<char**>(KEYWORDS), &side,
+                                     &unum))
     {
         return nullptr;
     }
@@ -1087,8 +1089,8 @@ public:
             M_thread = std::this_thread::get_id();
             {
                 LoopWithoutGil release(*this);
-                started = this->init(&client, static_cast<int>(argv.size()), argv.data()) &&
-                          readyToRun();
+                started =
+                    this->init(&client, static_cast<int>(argv.size()), argv.data()) && readyToRun();
                 if (started) {
                     client.run(this);
                 }
@@ -1350,7 +1352,8 @@ protected:
     void findHooks() override
     {
         PyAgent<DrillTrainer>::findHooks();
-        M_on_episode_end = py::get_override(static_cast<const DrillTrainer*>(this), "on_episode_end");
+        M_on_episode_end =
+            py::get_override(static_cast<const DrillTrainer*>(this), "on_episode_end");
     }
 
     void releaseHooks() override
@@ -1499,10 +1502,11 @@ void bindRun(Cls& cls)
            },
            py::arg("argv"), py::arg("quiet") = false)
         .def("_raise_pending", [](Bound& b) { dynamic_cast<Agent&>(b).raisePending(); })
-        .def("stop", [](Bound& b) { dynamic_cast<Agent&>(b).pyStop(); },
-             "Ends the run: at once from a callback (for a drill, the open episode kept as "
-             "\"none\"), at the end of the step from a condition, at the next cycle from "
-             "another thread; nothing outside a run.")
+        .def(
+            "stop", [](Bound& b) { dynamic_cast<Agent&>(b).pyStop(); },
+            "Ends the run: at once from a callback (for a drill, the open episode kept as "
+            "\"none\"), at the end of the step from a condition, at the next cycle from "
+            "another thread; nothing outside a run.")
         .def_property_readonly(
             "world", [](const Bound& b) { return dynamic_cast<const Agent&>(b).worldObject(); },
             "the world (brela.World); its numbers change every cycle");
@@ -1562,10 +1566,11 @@ void bindTrainer(py::module_& m)
         "One episode: cycles are the server's, None where something did not happen; outcome "
         "the name the log writes (None while open), side and unum who caused it.")
         .def_property_readonly("number", [](const EpisodeRecord& r) { return r.episode.number; })
-        .def_property_readonly("setup_cycle",
-                               [](const EpisodeRecord& r) { return cycleToPy(r.episode.setup_cycle); })
-        .def_property_readonly("launch_cycle",
-                               [](const EpisodeRecord& r) { return cycleToPy(r.episode.launch_cycle); })
+        .def_property_readonly(
+            "setup_cycle", [](const EpisodeRecord& r) { return cycleToPy(r.episode.setup_cycle); })
+        .def_property_readonly(
+            "launch_cycle",
+            [](const EpisodeRecord& r) { return cycleToPy(r.episode.launch_cycle); })
         .def_property_readonly("end_cycle",
                                [](const EpisodeRecord& r) {
                                    return cycleToPy(r.episode.ended() ? r.episode.end_cycle : -1);
@@ -1577,7 +1582,8 @@ void bindTrainer(py::module_& m)
                                    }
                                    return py::str(r.outcome);
                                })
-        .def_property_readonly("side", [](const EpisodeRecord& r) { return sideToPy(r.episode.side); })
+        .def_property_readonly("side",
+                               [](const EpisodeRecord& r) { return sideToPy(r.episode.side); })
         .def_property_readonly("unum",
                                [](const EpisodeRecord& r) {
                                    const Episode& e = r.episode;
@@ -1599,10 +1605,11 @@ void bindTrainer(py::module_& m)
                                    }
                                    return py::float_(r.episode.launch_deviation);
                                })
-        .def_property_readonly("length",
-                               [](const EpisodeRecord& r) { return cycleToPy(r.episode.length()); },
-                               "cycles from the set-up to the end; None while open")
-        .def_property_readonly("launched", [](const EpisodeRecord& r) { return r.episode.launched(); })
+        .def_property_readonly(
+            "length", [](const EpisodeRecord& r) { return cycleToPy(r.episode.length()); },
+            "cycles from the set-up to the end; None while open")
+        .def_property_readonly("launched",
+                               [](const EpisodeRecord& r) { return r.episode.launched(); })
         .def_property_readonly("ended", [](const EpisodeRecord& r) { return r.episode.ended(); })
         .def("__repr__", [](const EpisodeRecord& r) {
             const Episode& e = r.episode;
@@ -1628,10 +1635,12 @@ void bindTrainer(py::module_& m)
         "do_* commands, and call run().");
     agent.def(py::init_alias<>())
         .def("run", &runInPython, RUN_DOC)
-        .def("on_cycle", [](TrainerAgent&, py::handle) {}, py::arg("world"),
-             "once per game time, with the world up to date; nothing by default")
-        .def("on_referee_call", [](TrainerAgent&, const std::string&) {}, py::arg("mode"),
-             "each play-mode call of the referee (its server name); nothing by default")
+        .def(
+            "on_cycle", [](TrainerAgent&, py::handle) {}, py::arg("world"),
+            "once per game time, with the world up to date; nothing by default")
+        .def(
+            "on_referee_call", [](TrainerAgent&, const std::string&) {}, py::arg("mode"),
+            "each play-mode call of the referee (its server name); nothing by default")
         .def_property_readonly("exit_status", &TrainerAgent::exitStatus)
         .def_property_readonly("team_name",
                                [](const TrainerAgent& a) { return a.config().teamName(); })
@@ -1641,7 +1650,8 @@ void bindTrainer(py::module_& m)
             "do_move_ball",
             [](TrainerAgent& a, const Vector2D& pos, py::object vel) {
                 stateOf(a).requireRunThread("do_move_ball");
-                return a.doMoveBall(pos, vel.is_none() ? Vector2D::INVALIDATED : vel.cast<Vector2D>());
+                return a.doMoveBall(pos,
+                                    vel.is_none() ? Vector2D::INVALIDATED : vel.cast<Vector2D>());
             },
             py::arg("pos"), py::arg("vel") = py::none(),
             "moves the ball; vel None: without a velocity")
@@ -1680,18 +1690,16 @@ void bindTrainer(py::module_& m)
                 return a.doChangeMode(mode);
             },
             py::arg("mode"), "the server's name of the mode (\"play_on\", ...)")
-        .def(
-            "do_kick_off",
-            [](TrainerAgent& a) {
-                stateOf(a).requireRunThread("do_kick_off");
-                return a.doKickOff();
-            })
-        .def(
-            "do_recover",
-            [](TrainerAgent& a) {
-                stateOf(a).requireRunThread("do_recover");
-                return a.doRecover();
-            })
+        .def("do_kick_off",
+             [](TrainerAgent& a) {
+                 stateOf(a).requireRunThread("do_kick_off");
+                 return a.doKickOff();
+             })
+        .def("do_recover",
+             [](TrainerAgent& a) {
+                 stateOf(a).requireRunThread("do_recover");
+                 return a.doRecover();
+             })
         .def(
             "do_say",
             [](TrainerAgent& a, const std::string& text) {
@@ -1720,18 +1728,16 @@ void bindTrainer(py::module_& m)
                 return a.doChangePlayerType(team, unum, type);
             },
             py::arg("team"), py::arg("unum"), py::arg("type"))
-        .def(
-            "do_check_ball",
-            [](TrainerAgent& a) {
-                stateOf(a).requireRunThread("do_check_ball");
-                return a.doCheckBall();
-            })
-        .def(
-            "do_look",
-            [](TrainerAgent& a) {
-                stateOf(a).requireRunThread("do_look");
-                return a.doLook();
-            })
+        .def("do_check_ball",
+             [](TrainerAgent& a) {
+                 stateOf(a).requireRunThread("do_check_ball");
+                 return a.doCheckBall();
+             })
+        .def("do_look",
+             [](TrainerAgent& a) {
+                 stateOf(a).requireRunThread("do_look");
+                 return a.doLook();
+             })
         .def("do_team_names", [](TrainerAgent& a) {
             stateOf(a).requireRunThread("do_team_names");
             return a.doTeamNames();
@@ -1754,8 +1760,9 @@ void bindTrainer(py::module_& m)
                  return trainer.release();
              }),
              py::arg("drill") = py::none(), "drill: a brela.Drill, or a drill file's path")
-        .def("on_episode_end", [](DrillTrainer&, py::handle) {}, py::arg("episode"),
-             "after each ended episode, once its row is written; nothing by default")
+        .def(
+            "on_episode_end", [](DrillTrainer&, py::handle) {}, py::arg("episode"),
+            "after each ended episode, once its row is written; nothing by default")
         .def("set_drill", &DrillTrainer::setDrill, py::arg("drill"),
              "the drill to play (a copy is kept); before the run")
         .def_property_readonly("has_drill", &DrillTrainer::hasDrill)
@@ -1776,17 +1783,19 @@ void bindTrainer(py::module_& m)
             py::arg("name"), py::arg("fn"),
             "an end condition of the trainer's own, checked after the drill's built-in ones "
             "except stopped, in the order added: fn(context) returns whether the episode ends")
-        .def_property_readonly(
-            "conditions",
-            [](const DrillTrainer& t) { return dynamic_cast<const PyDrillTrainer&>(t).conditionNames(); })
+        .def_property_readonly("conditions",
+                               [](const DrillTrainer& t) {
+                                   return dynamic_cast<const PyDrillTrainer&>(t).conditionNames();
+                               })
         .def_property_readonly(
             "episode",
-            [](const DrillTrainer& t) { return dynamic_cast<const PyDrillTrainer&>(t).openEpisode(); },
+            [](const DrillTrainer& t) {
+                return dynamic_cast<const PyDrillTrainer&>(t).openEpisode();
+            },
             "the episode under way (set up and not ended), or None")
-        .def_property_readonly("finished_episodes",
-                               [](const DrillTrainer& t) {
-                                   return t.runner() ? t.runner()->finishedEpisodes() : 0;
-                               })
+        .def_property_readonly(
+            "finished_episodes",
+            [](const DrillTrainer& t) { return t.runner() ? t.runner()->finishedEpisodes() : 0; })
         .def("_episodes", [](const DrillTrainer& t) {
             return dynamic_cast<const PyDrillTrainer&>(t).episodes();
         });
