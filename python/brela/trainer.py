@@ -73,13 +73,20 @@ def _as_drill(drill) -> _core.Drill:
 
 def options_to_argv(options: dict) -> List[str]:
     """sample_trainer's command line for keyword options: episode_log="x.csv" gives
-    --episode-log=x.csv, team_name="A" --team_name=A, True and False on and off; None is left
-    out."""
+    --episode-log=x.csv, team_name="A" --team_name=A; None is left out. A bool is on or off for
+    the trainer's own on/off options (use_eye=False gives --use_eye=off); for the others, the
+    switches of the drill layer and of a trainer's own groups, True gives the bare switch
+    (--name) and False leaves it out."""
     argv = []
     for key, value in options.items():
         if value is None:
             continue
-        name = key if key in _KEEP_UNDERSCORES else key.replace("_", "-")
+        own = key in _KEEP_UNDERSCORES
+        name = key if own else key.replace("_", "-")
+        if isinstance(value, bool) and not own:
+            if value:
+                argv.append(f"--{name}")
+            continue
         if isinstance(value, bool):
             text = "on" if value else "off"
         elif isinstance(value, os.PathLike):

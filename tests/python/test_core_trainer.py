@@ -32,6 +32,18 @@ except FileNotFoundError as missing:
     pytest.skip(f"the stand-in simulator is not built: {missing}", allow_module_level=True)
 
 
+def test_keyword_options_become_the_programs_command_line(tmp_path):
+    assert brela.trainer.options_to_argv(dict(
+        team_name="Mine", use_ear=True, use_eye=False, server_wait_seconds=2, compression=-1,
+        episode_log=tmp_path / "e.csv", trainer_config="t.conf", seed=None, some_switch=True,
+        other_switch=False,
+    )) == [
+        "--team_name=Mine", "--use_ear=on", "--use_eye=off", "--server_wait_seconds=2",
+        "--compression=-1", f"--episode-log={tmp_path / 'e.csv'}", "--trainer-config=t.conf",
+        "--some-switch",
+    ]
+
+
 def stand_in(**options):
     # players=False: the stand-in fields its own players, no player port is needed
     return brela.SimServer(synch=True, seed=1, players=False, **options)
@@ -341,7 +353,9 @@ def test_a_trainer_agent_acts_through_its_commands():
     with pytest.raises(RuntimeError, match="during a run"):
         agent.do_kick_off()
     with stand_in() as sim:
-        results = agent.run(host=sim.host, port=sim.trainer_port, use_ear=True, quiet=True)
+        # a value that starts with '-' is no option of its own
+        results = agent.run(host=sim.host, port=sim.trainer_port, use_ear=True, compression=-1,
+                            quiet=True)
     assert results.status == 0 and results.episodes == []
     assert agent.calls[0] == "kick_off_l"
     # the ball moved with its velocity for one cycle, the player stood where it was put
