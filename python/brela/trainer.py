@@ -179,7 +179,15 @@ def _run(trainer, argv=None, *, drill=None, quiet: bool = False, **options) -> R
         results = Results(status, [], None, error_line or None)
     # kept where an exception raised below cannot take it away
     trainer.results = results
-    trainer._raise_pending()
+    try:
+        trainer._raise_pending()
+    except BaseException as error:
+        # an exception of a callback, or KeyboardInterrupt: it carries the results too
+        try:
+            error.results = results
+        except (AttributeError, TypeError):
+            pass
+        raise
     if not started or status == 2:
         raise TrainerError(failure_line or f"the run ended with status {status}", status)
     return results

@@ -205,6 +205,7 @@ def test_an_exception_in_a_callback_ends_the_run_and_is_raised_from_it(tmp_path,
     assert caught.traceback[-1].name == "fail"
     # the run ended as after stop(): the episode under way kept, as the log keeps it
     results = trainer.results
+    assert caught.value.results is results
     assert results.status == 1
     assert [e.outcome for e in results.episodes] == ["out_of_time"] * (open_number - 1) + [None]
     assert results.episodes[-1].number == open_number
