@@ -10,6 +10,7 @@ The pure part runs on numpy, pandas and matplotlib alone. The compiled part is b
 without it the names that need it raise ImportError saying so.
 """
 
+import importlib as _importlib
 import pkgutil as _pkgutil
 
 # The compiled part may sit in another brela folder on sys.path than this one: the build tree's
@@ -50,7 +51,8 @@ _CORE_NAMES = (
 )
 
 try:
-    from . import _core
+    # by name: "from . import _core" would report a missing module as a circular import
+    _core = _importlib.import_module("._core", __name__)
 except ImportError as _error:  # not built, or built for another Python
     _core = None
     _core_error = _error
