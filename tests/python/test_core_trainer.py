@@ -155,7 +155,7 @@ def intercept_in_python():
     return d
 
 
-def test_a_drill_built_in_python_plays_as_its_file_does(tmp_path):
+def test_a_drill_built_in_python_plays_as_its_file_does(tmp_path, capfd):
     runs = []
     for drill in [DRILLS / "intercept.toml", intercept_in_python()]:
         with stand_in(drill=DRILLS / "intercept.toml") as sim:
@@ -166,6 +166,9 @@ def test_a_drill_built_in_python_plays_as_its_file_does(tmp_path):
                       e.unum, e.launch_speed, e.launch_deviation) for e in results.episodes])
     assert len(runs[0]) == 8 and runs[0][0][2] is not None
     assert runs[0] == runs[1]
+    # each run of the process starts from no player types: the second one's server fills them
+    # again without an overflow
+    assert "over flow" not in capfd.readouterr().err
 
 
 class Raising(brela.DrillTrainer):
