@@ -35,6 +35,7 @@ public:
     std::function<void()> on_message;
     std::function<void()> on_message_offline;
     std::function<void(int, int)> on_timeout;
+    std::function<bool()> on_interrupt;
 
     explicit ScriptedAgent(BasicClient* client) { M_client = client; }
 
@@ -70,6 +71,14 @@ public:
         }
     }
     void handleExit() override { events.push_back("exit"); }
+    bool handleInterrupt() override
+    {
+        if (!on_interrupt) {
+            return SoccerAgent::handleInterrupt();
+        }
+        events.push_back("interrupt");
+        return on_interrupt();
+    }
 };
 
 class BasicClientTest : public testing::Test
@@ -746,12 +755,19 @@ TEST_F(BasicClientTest, SignalDuringTheWaitEndsTheLoopPromptly)
     {
         const char* name;
         void (*handler)(int);
+        //! the agent's handleInterrupt(): none (the default), or one that takes the
+        //! interruption and ends the session, as an embedding interpreter's would
+        bool agent_takes;
         std::string error;
+        std::vector<std::string> events;
     };
+    const std::vector<std::string> start_exit = {"start", "exit"};
     const Case cases[] = {
-        {"stop requested", stopHandler, ""},
+        {"stop requested", stopHandler, false, "", start_exit},
         // Without the stop request an interrupted wait stays a failure of the wait.
-        {"no stop requested", idleHandler, "poll: " + std::string(std::strerror(EINTR)) + "\n"},
+        {"no stop requested", idleHandler, false,
+         "poll: " + std::string(std::strerror(EINTR)) + "\n", start_exit},
+        {"the agent takes it", idleHandler, true, "", {"start", "interrupt", "exit"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -771,6 +787,12 @@ TEST_F(BasicClientTest, SignalDuringTheWaitEndsTheLoopPromptly)
         // ends the loop anyway, so a missed signal fails the test instead of hanging it.
         agent.on_start = [&] { return client.connectTo("127.0.0.1", silent.port(), 4000); };
         agent.on_timeout = [&](int, int) { client.setServerAlive(false); };
+        if (c.agent_takes) {
+            agent.on_interrupt = [&] {
+                client.setServerAlive(false);
+                return true;
+            };
+        }
 
         itimerval timer;
         std::memset(&timer, 0, sizeof(timer));
@@ -787,7 +809,7 @@ TEST_F(BasicClientTest, SignalDuringTheWaitEndsTheLoopPromptly)
         ::sigaction(SIGALRM, &saved, nullptr);
 
         EXPECT_EQ(error, c.error);
-        EXPECT_EQ(agent.events, (std::vector<std::string>{"start", "exit"}));
+        EXPECT_EQ(agent.events, c.events);
         EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
     }
 }

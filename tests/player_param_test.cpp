@@ -76,6 +76,14 @@ TEST(PlayerParamDefaults, BeforeAnyMessage)
     EXPECT_EQ(p.toStr(), DEFAULT_TEXT);
 }
 
+TEST_F(PlayerParamTest, ResetGivesTheDefaultsBack)
+{
+    ASSERT_TRUE(PlayerParam::instance().parse("(player_param (player_types 18)(pt_max 1))", 8.0));
+    ASSERT_NE(param().toStr(), DEFAULT_TEXT);
+    PlayerParam::instance().reset();
+    EXPECT_EQ(param().toStr(), DEFAULT_TEXT);
+}
+
 TEST_F(PlayerParamTest, NamedFormFromRealServers)
 {
     // the v13 message lists every name in the order toStr uses

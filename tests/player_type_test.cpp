@@ -634,6 +634,20 @@ TEST(PlayerTypeSetLife, FillFromRealServerThenOverflow)
     EXPECT_EQ(os.str(), expected);
     EXPECT_EQ(os.str().compare(0, 38, "All Player Types: \nplayer_type id : 0\n"), 0);
 
+    // a new session in the same process: the default type of the server's parameters of now
+    // alone, and room for the next server's types, which win over the last session's
     ASSERT_TRUE(ServerParam::instance().parse("(server_param (player_speed_max 1.2))", 8.0));
+    set.reset();
+    ASSERT_EQ(set.playerTypeMap().size(), 1u);
+    EXPECT_DOUBLE_EQ(set.get(0)->playerSpeedMax(), 1.2);
+    EXPECT_EQ(set.dummyType().id(), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(set.get(14), nullptr);
+    set.insert(PlayerType(ServerParam::i(), "(player_type (id 14)(player_speed_max 1.1))", 13.0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "PlayerTypeSet: get : player type id error 14\n");
+    ASSERT_NE(set.get(14), nullptr);
+    EXPECT_DOUBLE_EQ(set.get(14)->playerSpeedMax(), 1.1);
+
     ASSERT_TRUE(PlayerParam::instance().parse(player_param_before.c_str(), 8.0));
 }

@@ -125,6 +125,15 @@ TEST_F(ServerParamTest, InstanceIsSingle)
     EXPECT_EQ(&ServerParam::instance(), &ServerParam::i());
 }
 
+TEST_F(ServerParamTest, ResetGivesTheDefaultsBack)
+{
+    ASSERT_TRUE(parse("(server_param (goal_width 20)(synch_mode 1)(simulator_step 20))", 8.0));
+    ASSERT_TRUE(ServerParam::i().synchMode());
+    ServerParam::instance().reset();
+    EXPECT_EQ(S_INITIAL.text, ServerParam::i().toStr());
+    EXPECT_FALSE(ServerParam::i().synchMode());
+}
+
 TEST_F(ServerParamTest, DefaultsInNameOrder)
 {
     EXPECT_EQ(DEFAULT_TEXT, S_INITIAL.text);

@@ -127,6 +127,12 @@ void BasicClient::runOnline(SoccerAgent* agent)
             if (err == EINTR && stopRequested()) {
                 break;
             }
+            if (err == EINTR && agent->handleInterrupt()) {
+                if (stopRequested()) {
+                    break;
+                }
+                continue;
+            }
             std::cerr << "poll: " << std::strerror(err) << std::endl;
             break;
         }

@@ -25,10 +25,12 @@ class GZDecompressor;
   stores to a volatile std::sig_atomic_t and so is async-signal-safe. The online loop
   tests the flag before each wait and after each handleMessage()/handleTimeout(); when
   poll() is interrupted (EINTR) while the flag is set, the loop ends quietly, without
-  the "poll" error line. Any other poll() failure, including an EINTR with no stop
-  requested, is printed and ends the loop as before. In both cases run() then calls
-  handleExit(). The flag stays set until clearStopRequest(), so a signal that arrives
-  before run() is not lost: the loop ends before its first wait.
+  the "poll" error line. An EINTR with no stop requested goes to the agent's
+  handleInterrupt(), which may take it and have the loop wait again; any other poll()
+  failure, and an EINTR the agent does not take, is printed and ends the loop as before.
+  Whenever the loop ends, run() then calls handleExit(). The flag stays set until
+  clearStopRequest(), so a signal that arrives before run() is not lost: the loop ends
+  before its first wait.
 
   Standard output is flushed before each wait, so an agent may end its log lines there with
   '\n' instead of std::endl: a step's lines then reach their file in one write, and still

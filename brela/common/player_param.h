@@ -92,6 +92,9 @@ public:
     //! the same instance, read-only
     static const PlayerParam& i() { return instance(); }
 
+    //! the defaults again, as before any server's message: a new session in the same process
+    void reset() { setDefaultParam(); }
+
     /*!
       Applies one complete "(player_param " message: the named form from protocol version 8 on,
       the positional form (19 values) before it. Fields the message does not carry keep their

@@ -539,10 +539,28 @@ void PlayerType::predictStaminaAfterDashes(const ServerParam& sparam, const doub
 // PlayerTypeSet
 //
 
-PlayerTypeSet::PlayerTypeSet()
-    : M_dummy_type(ServerParam::i(), Hetero_Unknown, 1.2, 45.0, 0.4, 5.0, 0.006, 0.3, 0.7, 0.0, 0.0,
-                   1.0, 0.6)
+namespace {
+
+// the stand-in type until the set is filled
+PlayerType initialDummyType()
 {
+    return PlayerType(ServerParam::i(), Hetero_Unknown, 1.2, 45.0, 0.4, 5.0, 0.006, 0.3, 0.7, 0.0,
+                      0.0, 1.0, 0.6);
+}
+
+} // namespace
+
+PlayerTypeSet::PlayerTypeSet()
+    : M_dummy_type(initialDummyType())
+{
+    resetDefaultType(ServerParam::i());
+}
+
+void PlayerTypeSet::reset()
+{
+    M_player_type_map.clear();
+    M_by_id.clear();
+    M_dummy_type = initialDummyType();
     resetDefaultType(ServerParam::i());
 }
 

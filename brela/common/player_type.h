@@ -228,6 +228,13 @@ public:
     void resetDefaultType(const ServerParam& sparam);
 
     /*!
+      Forgets every type, as before any server's message, for a new session in the same
+      process (the first entry of an id would otherwise keep the last session's type): the
+      default type of ServerParam::i() again. Addresses of the old entries are no longer valid.
+    */
+    void reset();
+
+    /*!
       Adds a copy under param.id(). The first entry for an id wins; a full set reports the
       overflow and is left unchanged. Filling the set picks the stand-in type.
     */

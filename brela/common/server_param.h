@@ -452,6 +452,9 @@ public:
     static ServerParam& instance();
     static const ServerParam& i() { return instance(); }
 
+    //! the defaults again, as before any server's message: a new session in the same process
+    void reset() { setDefaultParam(); }
+
     bool parse(const char* msg, const double& version);
     std::string toStr() const;
 

@@ -58,6 +58,13 @@ public:
     virtual void handleTimeout(int timeout_count, int waited_msec) = 0;
     // Called when the loop ends, and twice when the start fails: must tolerate a second call.
     virtual void handleExit() = 0;
+    /*!
+      A signal interrupted the online loop's wait while no stop was requested. True: the agent
+      has dealt with it (an embedding interpreter runs its own signal handlers here) and the
+      loop waits again, unless the agent ended it; false, the default: the loop ends with the
+      wait's error line.
+    */
+    virtual bool handleInterrupt() { return false; }
 
 protected:
     void setExitStatus(int status) { M_exit_status = status; }
