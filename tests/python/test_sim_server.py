@@ -2,14 +2,15 @@ import os
 import pathlib
 import signal
 import socket
-import subprocess
 
 import pytest
 
 from brela.sim_server import SimServer, SimServerError, find_sim_server
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-REAL = ROOT / "build" / "tools" / "sim_server" / "sim_server"
+# the build's stand-in: CTest names it, else the default build folder's
+REAL = pathlib.Path(
+    os.environ.get("BRELA_SIM_SERVER", ROOT / "build" / "tools" / "sim_server" / "sim_server"))
 
 
 def fake(tmp_path, body, name="fake_sim_server"):
@@ -170,11 +171,6 @@ def test_not_found_anywhere_names_where_it_looked(tmp_path, monkeypatch):
     assert str(tmp_path / "build" / "tools" / "sim_server" / "sim_server") in text
 
 
-def knows_player_port():
-    shown = subprocess.run([str(REAL), "--help"], capture_output=True, text=True, check=False)
-    return "--player-port" in shown.stdout
-
-
 @pytest.mark.skipif(not REAL.exists(), reason="tools/sim_server is not built in build/")
 def test_the_real_stand_in_answers_on_its_announced_port():
     with SimServer(ROOT / "drills" / "shot_on_goal.toml", synch=True, seed=3,
@@ -190,10 +186,5 @@ def test_the_real_stand_in_answers_on_its_announced_port():
 
 @pytest.mark.skipif(not REAL.exists(), reason="tools/sim_server is not built in build/")
 def test_the_real_stand_in_with_players():
-    if knows_player_port():
-        with SimServer(synch=True, executable=REAL) as sim:
-            assert sim.player_port is not None and sim.player_port != sim.trainer_port
-    else:
-        # a stand-in built before it had the players' port refuses the option cleanly
-        with pytest.raises(SimServerError, match="unknown option '--player-port'"):
-            SimServer(synch=True, executable=REAL).start()
+    with SimServer(synch=True, executable=REAL) as sim:
+        assert sim.player_port is not None and sim.player_port != sim.trainer_port
