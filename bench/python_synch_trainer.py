@@ -6,11 +6,11 @@ by brela.DrillTrainer, whose on_cycle reads the ball and every player each cycle
         [--read arrays|nearest|objects] -h 127.0.0.1 -p PORT -t LeftTeam --server_wait_seconds 1
 
 The rest of the command line is sample_trainer's. How on_cycle reads the world:
-  arrays   (default) the numpy arrays of the ball's and the players' positions, velocities,
-           sides and numbers, which the trainer fills from every player of the cycle, and one
-           number of each: the binding's own cost
-  nearest  the same, and the player nearest to the ball worked out with numpy (four array
-           operations): a typical trainer's use of them
+  arrays   (default) the numpy arrays of the ball's and the players' positions and
+           velocities, which the trainer fills from every player of the cycle, copied into one
+           observation vector (one numpy call)
+  nearest  the player nearest to the ball worked out with numpy from the same arrays (four
+           array operations): a typical trainer's use of them
   objects  the ball and each player as objects, every player's side, number, position and
            velocity read in a Python loop
 Exits with the run's status.
@@ -19,6 +19,8 @@ Exits with the run's status.
 import pathlib
 import sys
 
+import numpy as np
+
 import brela
 
 DRILL = pathlib.Path(__file__).resolve().parents[1] / "drills" / "intercept.toml"
@@ -26,13 +28,10 @@ DRILL = pathlib.Path(__file__).resolve().parents[1] / "drills" / "intercept.toml
 
 class ArrayReader(brela.DrillTrainer):
     def on_cycle(self, world):
-        ball = world.ball_pos
-        ball_vel = world.ball_vel
-        pos = world.player_pos
-        vel = world.player_vel
-        side = world.player_side
-        unum = world.player_unum
-        self.seen = (ball[0], ball_vel[0], pos.shape[0], vel.shape[0], side.shape[0], unum.shape[0])
+        # every number of the ball and the players copied into one observation, as a learning
+        # agent's environment would hand it on
+        self.seen = np.concatenate((world.ball_pos, world.ball_vel, world.player_pos.ravel(),
+                                    world.player_vel.ravel()))
 
 
 class NearestReader(brela.DrillTrainer):
