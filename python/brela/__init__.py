@@ -18,8 +18,6 @@ import pkgutil as _pkgutil
 __path__ = _pkgutil.extend_path(__path__, __name__)
 
 from .episode_signal import EpisodeSignal, SignalError, parse_signal
-from .results import EpisodeLogError, Summary, quantile, read_episodes, summarize, wilson_interval
-from .setups import SetupLogError, read_setups
 from .sim_server import SimServer, SimServerError, find_sim_server
 from .states import read_states, split_episodes
 from .errors import DrillError, DrillFileError, TrainerError
@@ -109,13 +107,27 @@ __all__ = list(_CORE_NAMES) + [
 ]
 
 
-def __getattr__(name):
-    # brela.plot is imported on first use: `python3 -m brela.plot` would otherwise find it
-    # imported already by the package and run a second copy.
-    if name == "plot_setups":
-        from .plot import plot_setups
+# The names of the modules on pandas, imported on first use: a trainer or a player that never
+# reads a log starts without pandas (a third of a second). brela.plot so too, as
+# `python3 -m brela.plot` would otherwise find it imported already and run a second copy.
+_LAZY_NAMES = {
+    "EpisodeLogError": "results",
+    "Summary": "results",
+    "quantile": "results",
+    "read_episodes": "results",
+    "summarize": "results",
+    "wilson_interval": "results",
+    "SetupLogError": "setups",
+    "read_setups": "setups",
+    "plot_setups": "plot",
+}
 
-        return plot_setups
+
+def __getattr__(name):
+    if name in _LAZY_NAMES:
+        value = getattr(_importlib.import_module("." + _LAZY_NAMES[name], __name__), name)
+        globals()[name] = value
+        return value
     if name in _CORE_NAMES:
         raise ImportError(
             f"brela.{name} needs the compiled part brela._core, which did not import "

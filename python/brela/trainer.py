@@ -34,7 +34,6 @@ from dataclasses import dataclass, field
 from typing import Any, List, Optional
 
 from . import _core
-from . import results as _results
 from .errors import DrillError, DrillFileError, TrainerError
 
 __all__ = ["Results", "load_drill", "parse_drill", "options_to_argv"]
@@ -131,12 +130,17 @@ class Results:
         return self._frame
 
     @property
-    def summary(self) -> _results.Summary:
-        return _results.summarize(self.frame)
+    def summary(self) -> "Summary":
+        from .results import summarize
+
+        return summarize(self.frame)
 
 
-def episodes_frame(drill: str, episodes) -> "_results.pd.DataFrame":
+def episodes_frame(drill: str, episodes) -> "pd.DataFrame":
     """Episode records as read_episodes reads their log rows."""
+    # pandas on first use: a trainer that never asks for its frame starts without it
+    from . import results as _results
+
     pd = _results.pd
     rows = [
         (drill, e.number, e.setup_cycle, e.launch_cycle, e.end_cycle, e.length, e.outcome,
