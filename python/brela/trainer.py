@@ -31,10 +31,15 @@ from __future__ import annotations
 import math
 import os
 from dataclasses import dataclass, field
-from typing import Any, List, Optional
+from typing import TYPE_CHECKING, Any, List, Optional
 
 from . import _core
 from .errors import DrillError, DrillFileError, TrainerError
+
+if TYPE_CHECKING:
+    import pandas as pd
+
+    from .results import Summary
 
 __all__ = ["Results", "load_drill", "parse_drill", "options_to_argv"]
 
