@@ -28,13 +28,12 @@ context has world, cycle, setup_cycle, launch_cycle (None before the launch) and
 
 from __future__ import annotations
 
-import math
 import os
 from dataclasses import dataclass, field
 from typing import TYPE_CHECKING, Any, List, Optional
 
 from . import _core
-from .errors import DrillError, DrillFileError, TrainerError
+from .errors import DrillFileError, TrainerError
 
 if TYPE_CHECKING:
     import pandas as pd
