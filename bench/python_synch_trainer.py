@@ -6,11 +6,11 @@ by brela.DrillTrainer, whose on_cycle reads the ball and every player each cycle
         [--read arrays|nearest|objects] -h 127.0.0.1 -p PORT -t LeftTeam --server_wait_seconds 1
 
 The rest of the command line is sample_trainer's. How on_cycle reads the world:
-  arrays   (default) the numpy arrays of the ball's and the players' positions and
-           velocities, which the trainer fills from every player of the cycle, copied into one
-           observation vector (one numpy call)
-  nearest  the player nearest to the ball worked out with numpy from the same arrays (four
-           array operations): a typical trainer's use of them
+  arrays   (default) the observation, the ball's and every player's position and velocity
+           in one array the trainer fills each cycle, copied as a learning agent keeps its
+           input
+  nearest  the player nearest to the ball worked out with numpy from the players' arrays
+           (four array operations): a typical trainer's use of them
   objects  the ball and each player as objects, every player's side, number, position and
            velocity read in a Python loop
 Exits with the run's status.
@@ -19,8 +19,6 @@ Exits with the run's status.
 import pathlib
 import sys
 
-import numpy as np
-
 import brela
 
 DRILL = pathlib.Path(__file__).resolve().parents[1] / "drills" / "intercept.toml"
@@ -28,10 +26,8 @@ DRILL = pathlib.Path(__file__).resolve().parents[1] / "drills" / "intercept.toml
 
 class ArrayReader(brela.DrillTrainer):
     def on_cycle(self, world):
-        # every number of the ball and the players copied into one observation, as a learning
-        # agent's environment would hand it on
-        self.seen = np.concatenate((world.ball_pos, world.ball_vel, world.player_pos.ravel(),
-                                    world.player_vel.ravel()))
+        # every number of the ball and the players, kept as a learning agent keeps its input
+        self.seen = world.observation.copy()
 
 
 class NearestReader(brela.DrillTrainer):

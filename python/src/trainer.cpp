@@ -19,10 +19,12 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <streambuf>
 #include <thread>
@@ -34,6 +36,8 @@ namespace python {
 namespace {
 
 constexpr int MAX_SLOTS = 2 * MAX_PLAYER;
+//! the observation: the ball's x, y, vx, vy, then those of each player's fixed slot
+constexpr int OBSERVATION_SIZE = 4 + 4 * MAX_SLOTS;
 
 // -- standard streams during a run ---------------------------------------------------------
 
@@ -313,6 +317,8 @@ struct WorldView
     bool* goalie_data = nullptr;
     bool* kicked_data = nullptr;
     std::int32_t* type_data = nullptr;
+    double* observation_data = nullptr;
+    unsigned long observed = 0;
 
     py::array_t<double> ball_pos;
     py::array_t<double> ball_vel;
@@ -325,6 +331,7 @@ struct WorldView
     py::array_t<bool> goalie;
     py::array_t<bool> kicked;
     py::array_t<std::int32_t> type;
+    py::array_t<double> observation;
 
     // views of the first `count` rows
     int views_count = -1;
@@ -351,6 +358,7 @@ struct WorldView
         , goalie(readOnlyArray<bool>({MAX_SLOTS}, &goalie_data))
         , kicked(readOnlyArray<bool>({MAX_SLOTS}, &kicked_data))
         , type(readOnlyArray<std::int32_t>({MAX_SLOTS}, &type_data))
+        , observation(readOnlyArray<double>({OBSERVATION_SIZE}, &observation_data))
     {}
 
     const TrainerAgent& requireAgent() const
@@ -411,6 +419,38 @@ struct WorldView
             }
         }
         count = i;
+    }
+
+    /*!
+      The ball and every player in one row of fixed layout, as a learning agent takes its
+      input: a player's slot is left 1..11, then right 1..11 (the state log's), NaN while that
+      player is not on the field.
+    */
+    void observe()
+    {
+        fill();
+        if (observed == generation) {
+            return;
+        }
+        observed = generation;
+        std::fill(observation_data, observation_data + OBSERVATION_SIZE,
+                  std::numeric_limits<double>::quiet_NaN());
+        observation_data[0] = ball_pos_data[0];
+        observation_data[1] = ball_pos_data[1];
+        observation_data[2] = ball_vel_data[0];
+        observation_data[3] = ball_vel_data[1];
+        for (int i = 0; i < count; ++i) {
+            const int unum = unum_data[i];
+            if (unum < 1 || unum > MAX_PLAYER || (side_data[i] != LEFT && side_data[i] != RIGHT)) {
+                continue;
+            }
+            double* slot =
+                observation_data + 4 + 4 * ((side_data[i] == LEFT ? 0 : MAX_PLAYER) + unum - 1);
+            slot[0] = pos_data[2 * i];
+            slot[1] = pos_data[2 * i + 1];
+            slot[2] = vel_data[2 * i];
+            slot[3] = vel_data[2 * i + 1];
+        }
     }
 
     void makeViews()
@@ -773,6 +813,13 @@ py::object worldBallVel(WorldView& w, PyObject*)
         w.makeViews();                                                                             \
         return w.member;                                                                           \
     }
+py::object worldObservation(WorldView& w, PyObject*)
+{
+    w.requireAgent();
+    w.observe();
+    return w.observation;
+}
+
 BRELA_WORLD_ARRAY(worldPlayerPos, v_pos)
 BRELA_WORLD_ARRAY(worldPlayerVel, v_vel)
 BRELA_WORLD_ARRAY(worldPlayerBody, v_body)
@@ -848,6 +895,9 @@ PyGetSetDef WORLD_GETSET[] = {
     BRELA_GETTER("player_goalie", worldPlayerGoalie, "bool (n,)"),
     BRELA_GETTER("player_kicked", worldPlayerKicked, "bool (n,)"),
     BRELA_GETTER("player_type", worldPlayerType, "int32 (n,): the player type, -1 unknown"),
+    BRELA_GETTER("observation", worldObservation,
+                 "float64 (92,): the ball's x, y, vx, vy, then each player's by fixed slot: left "
+                 "1..11, then right 1..11; NaN for a player not on the field"),
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 #undef BRELA_GETTER

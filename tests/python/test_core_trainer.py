@@ -102,6 +102,14 @@ class Counting(brela.DrillTrainer):
                                       world.player_vel)
         )
         self.rows_match &= tuple(world.ball.pos) == tuple(world.ball_pos)
+        # the observation: the ball, then each player at its fixed slot, NaN for the absent
+        obs = world.observation
+        slots = obs[4:].reshape(22, 4)
+        expected = np.full((22, 4), np.nan)
+        for s, u, xy, v in zip(world.player_side, world.player_unum, pos, world.player_vel):
+            expected[(0 if s == 1 else 11) + u - 1] = (*xy, *v)
+        self.rows_match &= obs.shape == (92,) and tuple(obs[:2]) == tuple(world.ball_pos)
+        self.rows_match &= bool(np.array_equal(slots, expected, equal_nan=True))
 
     def on_episode_end(self, episode):
         self.ended.append(episode)
