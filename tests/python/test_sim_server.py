@@ -115,7 +115,8 @@ def test_a_silent_server_is_given_up_on_and_ended(tmp_path):
 
 
 def test_output_dir_keeps_the_output(tmp_path):
-    program = fake(tmp_path, ANNOUNCE + "echo 'sim_server: a complaint' >&2\n" + SERVE)
+    # the complaint before the ports: the block may end as soon as they are announced
+    program = fake(tmp_path, "echo 'sim_server: a complaint' >&2\n" + ANNOUNCE + SERVE)
     with SimServer(executable=program, output_dir=tmp_path / "out") as sim:
         pass
     assert (tmp_path / "out" / "sim_server.out").read_text().startswith("sim_server: port 40001\n")
