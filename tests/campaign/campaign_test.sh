@@ -669,11 +669,17 @@ EOF
     # Ctrl-C typed on the terminal still ends every process, the view's loop among them.
     command -v script >/dev/null || skip "script (util-linux) is missing"
     # In the terminal's session: the campaign, then the processes left once it has ended (but
-    # this shell and script), taken before the session's end hangs up on them.
+    # this shell and its ancestors: script(1) may be one process or several), taken before the
+    # session's end hangs up on them.
     cat >"$work/session.sh" <<'EOF'
 status=0
 "${@:3}" >/dev/null || status=$?
-ps -e -o pid=,pgid=,stat=,args= | awk -v me=$$ -v script=$PPID '$1 != me && $1 != script' >"$2"
+mine=" " p=$$
+while [ -n "$p" ] && [ "$p" -gt 1 ]; do
+  mine+="$p "
+  p=$(ps -o ppid= -p "$p" | tr -d ' ')
+done
+ps -e -o pid=,pgid=,stat=,args= | awk -v mine="$mine" 'index(mine, " " $1 " ") == 0' >"$2"
 echo "$status" >"$1"
 EOF
     # in_terminal CAMPAIGN_ARGS...: what the terminal showed in tty.txt and err.txt (without
