@@ -683,11 +683,16 @@ ps -e -o pid=,pgid=,stat=,args= | awk -v mine="$mine" 'index(mine, " " $1 " ") =
 echo "$status" >"$1"
 EOF
     # in_terminal CAMPAIGN_ARGS...: what the terminal showed in tty.txt and err.txt (without
-    # the carriage returns), the campaign's status in the file status
+    # the carriage returns), the campaign's status in the file status. script(1) starts its
+    # command with $SHELL -c: bash, as a terminal's shell would, waits through a Ctrl-C typed to
+    # its child, where a non-interactive sh dies of it and hangs up the session.
     in_terminal() {
-      script -qec "$(printf '%q ' bash "$work/session.sh" "$work/status" "$work/ps.txt" \
-        "$campaign" --build "$build" --drill "$drill" "$@")" /dev/null >"$work/tty.txt"
+      rm -f "$work/status"
+      SHELL=$(command -v bash) script -qec "$(printf '%q ' bash "$work/session.sh" "$work/status" \
+        "$work/ps.txt" "$campaign" --build "$build" --drill "$drill" "$@")" /dev/null \
+        >"$work/tty.txt" || true
       tr -d '\r' <"$work/tty.txt" >"$work/err.txt"
+      [ -s "$work/status" ] || fail "the terminal's session ended before the campaign: $(cat -v "$work/err.txt")"
     }
     out=$work/out
     # run 1 waits until the view has been drawn with it running alone
