@@ -54,6 +54,28 @@ std::vector<std::string> commandsOf(const std::vector<std::string>& sim_log, con
     return commands;
 }
 
+/*
+  The lines of the stand-in's log up to the end of a run's last episode. A trainer that ends its
+  run by itself leaves the synchronous stand-in stepping on its timeout until it finds the trainer
+  idle, so how many more steps it logs depends on the clock.
+*/
+std::vector<std::string> untilLastEpisode(const std::vector<std::string>& sim_log,
+                                          const std::string& episode_log)
+{
+    const std::vector<std::string> rows = splitLines(episode_log);
+    const long last_end = std::stol(e2e::csvFields(rows.back()).at(4));
+    std::vector<std::string> lines;
+    for (const std::string& line : sim_log) {
+        long step = 0;
+        long cycle = 0;
+        if (std::sscanf(line.c_str(), "step %ld cycle %ld", &step, &cycle) == 2 &&
+            cycle <= last_end) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 std::vector<brela::SetupRecord> readSetups(const std::string& path)
 {
     std::vector<brela::SetupRecord> records;
@@ -105,7 +127,10 @@ TEST_F(DrillDataE2ETest, AReplayedSetUpLogRepeatsTheRun)
     EXPECT_EQ(0, replayed.trainer_status);
     EXPECT_EQ(drawn_rows, fileContents(replay_csv));
     EXPECT_EQ(fileContents(setups), fileContents(replay_setups));
-    EXPECT_EQ(drawn.sim_log, replayed.sim_log) << "the same commands in the same cycles";
+    const std::vector<std::string> drawn_lines = untilLastEpisode(drawn.sim_log, drawn_rows);
+    EXPECT_EQ(24u, commandsOf(drawn_lines, "(move (ball) ").size()) << "set-ups and launches";
+    EXPECT_EQ(drawn_lines, untilLastEpisode(replayed.sim_log, drawn_rows))
+        << "the same commands in the same cycles";
 }
 
 // Some set-ups picked by their episode number are played as episodes 1, 2, ... of the
